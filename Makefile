@@ -1,0 +1,28 @@
+# The project's commands. Each one installs what is missing first.
+.PHONY: bootstrap run test bench fuzz clean
+
+bootstrap:
+	@scripts/bootstrap
+
+run: bootstrap
+	cmake --preset release
+	cmake --build --preset release --target taplab
+	build/release/app/taplab
+
+test: bootstrap
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench: bootstrap
+	cmake --preset release
+	cmake --build --preset release
+	scripts/run-benchmarks build/release
+
+fuzz: bootstrap
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} reader/fuzz/corpus
+
+clean:
+	rm -rf build

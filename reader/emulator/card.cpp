@@ -1,0 +1,87 @@
+#include "card.h"
+
+#include "classic_card.h"
+#include "vqrf32.h"
+
+namespace vqemu {
+
+namespace {
+
+std::vector<uint8_t> uidFromSerial(CardKind kind, uint32_t serial) {
+    if (serial == 0) serial = kDefaultSerial;
+    std::vector<uint8_t> uid{static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
+                             static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24)};
+    if (kind == CardKind::Ultralight) {
+        // Seven bytes: the manufacturer code first, then the four given bytes and two more.
+        uid.insert(uid.begin(), 0x04);
+        uid.push_back(static_cast<uint8_t>(uid[1] ^ uid[2]));
+        uid.push_back(static_cast<uint8_t>(uid[3] ^ uid[4]));
+    }
+    return uid;
+}
+
+} // namespace
+
+Card::Card(CardKind kind, std::vector<uint8_t> uid) : kind_(kind), uid_(std::move(uid)) {}
+
+uint16_t Card::tagType() const {
+    switch (kind_) {
+    case CardKind::MifareOne: return 0x0004;
+    case CardKind::MifareS70: return 0x0002;
+    case CardKind::Fm11rf32: return 0x0004;
+    case CardKind::MifareLight: return 0x0010;
+    case CardKind::MifarePro: return 0x0008;
+    case CardKind::MifareDes: return 0x0344;
+    case CardKind::Ultralight: return 0x0044;
+    case CardKind::Fm11rf005: return 0x0005;
+    case CardKind::Shc1102: return 0x3300;
+    }
+    return 0;
+}
+
+uint8_t Card::sak() const {
+    switch (kind_) {
+    case CardKind::MifareOne: return 0x08;
+    case CardKind::MifareS70: return 0x18;
+    case CardKind::Fm11rf32: return 0x53;
+    case CardKind::MifareLight: return 0x01;
+    case CardKind::MifarePro:
+    case CardKind::MifareDes: return 0x20;
+    case CardKind::Ultralight:
+    case CardKind::Fm11rf005:
+    case CardKind::Shc1102: return 0x00;
+    }
+    return 0;
+}
+
+uint32_t Card::serial(int lvl) const {
+    std::array<uint8_t, 4> b{};
+    if (!cascaded()) {
+        std::copy(uid_.begin(), uid_.begin() + 4, b.begin());
+    } else if (lvl == 1) {
+        b = {0x88, uid_[0], uid_[1], uid_[2]}; // cascade tag, then the first three bytes
+    } else {
+        std::copy(uid_.begin() + 3, uid_.end(), b.begin());
+    }
+    return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
+}
+
+Status Card::authenticate(int, bool, const Key&) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::read(int, Block&) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::write(int, const Block&) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::readValue(int, int32_t&) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::initValue(int, int32_t) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::addValue(int, int32_t, bool) { return VQ_ERR_NOT_SUPPORTED; }
+
+std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
+    auto uid = uidFromSerial(kind, serial);
+    if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
+    return std::make_unique<Card>(kind, uid);
+}
+
+std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
+    if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u) return nullptr;
+    return std::make_unique<ClassicCard>(kind, image);
+}
+
+} // namespace vqemu

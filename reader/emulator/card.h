@@ -1,0 +1,66 @@
+// A card in the emulated reader's field: identity and ISO 14443-3 state.
+// Memory cards override the memory operations; the rest answer "not supported".
+#pragma once
+
+#include "vqemu/control.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace vqemu {
+
+using Status = int16_t;
+
+enum class CardState { Idle, Ready, Active, Halted };
+
+class Card {
+public:
+    Card(CardKind kind, std::vector<uint8_t> uid);
+    virtual ~Card() = default;
+    Card(const Card&) = delete;
+    Card& operator=(const Card&) = delete;
+
+    CardKind kind() const { return kind_; }
+    uint16_t tagType() const;
+    uint8_t sak() const;
+    // Serial number at cascade level 1 or 2, low byte first as the card sends it.
+    uint32_t serial(int level) const;
+    bool cascaded() const { return uid_.size() == 7; }
+    bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
+
+    CardState state = CardState::Idle;
+    int level = 1; // cascade level reached while Ready
+
+    // Power lost (RF reset, leaving and entering the field).
+    void powerReset() {
+        state = CardState::Idle;
+        level = 1;
+        dropAuthentication();
+    }
+    virtual void dropAuthentication() {}
+
+    virtual int blockCount() const { return 0; }
+    virtual Block* block(int) { return nullptr; }
+    virtual Status authenticate(int sector, bool keyB, const Key& key);
+    virtual int sectorOfBlock(int) const { return -1; }
+    virtual Status read(int block, Block& out);
+    virtual Status write(int block, const Block& data);
+    virtual Status readValue(int block, int32_t& value);
+    virtual Status initValue(int block, int32_t value);
+    // Increment or decrement followed by transfer into the same block.
+    virtual Status addValue(int block, int32_t amount, bool increment);
+
+protected:
+    CardKind kind_;
+    std::vector<uint8_t> uid_;
+};
+
+// A card of the kind; serial 0 gives kDefaultSerial.
+std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial);
+// A memory card loaded from an image; null when the kind has no memory model
+// or the image size does not match it.
+std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image);
+
+} // namespace vqemu

@@ -1,0 +1,46 @@
+// MIFARE Classic memory cards: MIFARE One 1K, S70 4K and FM11RF32.
+#pragma once
+
+#include "access_conditions.h"
+#include "card.h"
+
+namespace vqemu {
+
+class ClassicCard : public Card {
+public:
+    static bool isClassic(CardKind kind);
+    static int blockCountOf(CardKind kind);
+
+    // A fresh card: zero data, default keys and access bits.
+    ClassicCard(CardKind kind, const std::vector<uint8_t>& uid);
+    // A card loaded from a memory image; block 0 gives the serial number.
+    ClassicCard(CardKind kind, std::span<const uint8_t> image);
+
+    int sectorCount() const;
+    int firstBlock(int sector) const;
+    int blocksIn(int sector) const;
+    int sectorOfBlock(int block) const override;
+
+    void dropAuthentication() override { authSector_ = -1; }
+    int blockCount() const override { return static_cast<int>(blocks_.size()); }
+    Block* block(int b) override;
+    Status authenticate(int sector, bool keyB, const Key& key) override;
+    Status read(int block, Block& out) override;
+    Status write(int block, const Block& data) override;
+    Status readValue(int block, int32_t& value) override;
+    Status initValue(int block, int32_t value) override;
+    Status addValue(int block, int32_t amount, bool increment) override;
+
+private:
+    bool isTrailer(int block) const;
+    // Checks range and authentication and finds the access condition of the
+    // block's group; 0 when access may be tried.
+    Status prepare(int block, uint8_t& condition) const;
+    Who me() const { return authKeyB_ ? KeyB : KeyA; }
+
+    std::vector<Block> blocks_;
+    int authSector_ = -1;
+    bool authKeyB_ = false;
+};
+
+} // namespace vqemu

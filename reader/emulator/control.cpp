@@ -1,0 +1,133 @@
+#include "vqemu/control.h"
+
+#include "../src/call_log.h"
+#include "../src/connections.h"
+#include "emulated_reader.h"
+#include "field_config.h"
+
+namespace vqemu {
+
+namespace {
+
+template <class F>
+auto locked(F f) {
+    auto& reader = emulatedReader();
+    std::lock_guard lock(reader.mutex);
+    return f(reader);
+}
+
+} // namespace
+
+CardId placeCard(CardKind kind, uint32_t serial) {
+    return locked([&](EmulatedReader& r) { return r.field.place(makeCard(kind, serial)); });
+}
+
+std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> image) {
+    auto card = makeCard(kind, image);
+    if (!card) return std::nullopt;
+    return locked([&](EmulatedReader& r) { return r.field.place(std::move(card)); });
+}
+
+bool removeCard(CardId id) {
+    return locked([&](EmulatedReader& r) { return r.field.remove(id); });
+}
+
+void clearField() {
+    locked([](EmulatedReader& r) {
+        r.field.clear();
+        return 0;
+    });
+}
+
+std::vector<CardId> cardsInField() {
+    return locked([](EmulatedReader& r) { return r.field.ids(); });
+}
+
+std::optional<CardKind> cardKind(CardId id) {
+    return locked([&](EmulatedReader& r) -> std::optional<CardKind> {
+        Card* c = r.field.find(id);
+        return c ? std::optional(c->kind()) : std::nullopt;
+    });
+}
+
+std::optional<uint32_t> cardSerial(CardId id) {
+    return locked([&](EmulatedReader& r) -> std::optional<uint32_t> {
+        Card* c = r.field.find(id);
+        return c ? std::optional(c->serial(1)) : std::nullopt;
+    });
+}
+
+bool cardHalted(CardId id) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        return c && c->state == CardState::Halted;
+    });
+}
+
+std::optional<Block> cardBlock(CardId id, int block) {
+    return locked([&](EmulatedReader& r) -> std::optional<Block> {
+        Card* c = r.field.find(id);
+        Block* b = c ? c->block(block) : nullptr;
+        return b ? std::optional(*b) : std::nullopt;
+    });
+}
+
+bool setCardBlock(CardId id, int block, const Block& data) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        Block* b = c ? c->block(block) : nullptr;
+        if (b) *b = data;
+        return b != nullptr;
+    });
+}
+
+int cardBlockCount(CardId id) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        return c ? c->blockCount() : 0;
+    });
+}
+
+bool leaveFieldAfter(CardId id, int operations) {
+    return locked([&](EmulatedReader& r) { return r.field.leaveAfter(id, operations); });
+}
+
+void answerOnlyAtBaud(int32_t baud) {
+    locked([&](EmulatedReader& r) { return r.answerOnlyAtBaud = baud; });
+}
+
+void setIncompatible(bool incompatible) {
+    locked([&](EmulatedReader& r) { return r.incompatible = incompatible; });
+}
+
+void failCall(const std::string& operation, int nth, int32_t result) {
+    vq::CallLog::instance().inject(operation, nth, result);
+}
+
+ReaderState readerState() {
+    return locked([](EmulatedReader& r) { return r.state(); });
+}
+
+std::optional<Key> readerKey(int set, bool keyB, int sector) {
+    if (set < 0 || set > 2 || sector < 0 || sector >= kKeySectors) return std::nullopt;
+    return locked([&](EmulatedReader& r) { return std::optional(r.key(set, keyB, sector)); });
+}
+
+std::vector<CallRecord> callLog() { return vq::CallLog::instance().records(); }
+
+void clearCallLog() { vq::CallLog::instance().clear(); }
+
+void reset() {
+    vq::Connections::instance().closeAll();
+    vq::CallLog::instance().clear();
+    vq::CallLog::instance().clearInjected();
+    auto cards = cardsFromEnvironment();
+    locked([&](EmulatedReader& r) {
+        r.factoryReset();
+        r.field.clear();
+        for (auto& c : cards) r.field.place(std::move(c));
+        return 0;
+    });
+}
+
+} // namespace vqemu

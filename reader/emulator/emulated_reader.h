@@ -1,0 +1,61 @@
+// The emulated reader: takes request frames, answers like the hardware.
+#pragma once
+
+#include "../src/frame.h"
+#include "field.h"
+#include "vqemu/control.h"
+
+#include <array>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vqemu {
+
+inline constexpr size_t kEepromSize = 512;
+inline constexpr size_t kSettingsSize = 16;
+inline constexpr int kKeySectors = 64;
+inline constexpr size_t kBeepLogLimit = 1024;
+
+class EmulatedReader {
+public:
+    EmulatedReader();
+
+    // One frame in at the host's baud rate; the answer out, or nothing when
+    // the reader stays silent (garbage, another address, another baud rate).
+    std::vector<uint8_t> receive(std::span<const uint8_t> frame, int32_t baud);
+
+    // Factory state: settings, keys, memory, display; the field is not touched.
+    void factoryReset();
+    ReaderState state() const;
+    const Key& key(int set, bool keyB, int sector) const { return keys_[set][keyB][sector]; }
+
+    std::mutex mutex; // held by receive() and by every control call
+    Field field;
+    int32_t answerOnlyAtBaud = 0;
+    bool incompatible = false;
+
+private:
+    vq::Response handle(const vq::Request& r);
+    int16_t handleCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
+    int16_t setClock(std::span<const uint8_t> digits);
+
+    std::string version_;
+    std::vector<uint16_t> beeps_;
+    std::string displayText_;
+    std::array<uint8_t, kSettingsSize> settings_{}; // 0 display control, 1 format, 2 brightness
+    std::string clock_;
+    std::vector<uint8_t> eeprom_;
+    Key keys_[3][2][kKeySectors]{};
+    uint8_t rfMode_ = 0x41;
+    bool rfOn_ = true;
+    uint8_t address_ = 1;
+    int32_t baud_ = 115200;
+};
+
+// The process's emulated reader, created on first use with the field that
+// VQRF32_EMU_CARDS names.
+EmulatedReader& emulatedReader();
+
+} // namespace vqemu

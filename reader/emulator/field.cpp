@@ -1,0 +1,159 @@
+#include "field.h"
+
+#include "vqrf32.h"
+
+#include <algorithm>
+
+namespace vqemu {
+
+CardId Field::place(std::unique_ptr<Card> card) {
+    card->powerReset();
+    CardId id = nextId_++;
+    cards_.emplace_back(id, std::move(card));
+    return id;
+}
+
+bool Field::remove(CardId id) {
+    auto it = std::find_if(cards_.begin(), cards_.end(), [id](auto& c) { return c.first == id; });
+    if (it == cards_.end()) return false;
+    cards_.erase(it);
+    leaving_.erase(id);
+    if (selected_ == id) {
+        selected_.reset();
+        selectedLeft_ = true;
+    }
+    return true;
+}
+
+void Field::clear() {
+    while (!cards_.empty()) remove(cards_.front().first);
+}
+
+Card* Field::find(CardId id) {
+    for (auto& [cid, card] : cards_)
+        if (cid == id) return card.get();
+    return nullptr;
+}
+
+std::vector<CardId> Field::ids() const {
+    std::vector<CardId> out;
+    for (auto& c : cards_) out.push_back(c.first);
+    return out;
+}
+
+void Field::powerCycle() {
+    for (auto& c : cards_) c.second->powerReset();
+    selected_.reset();
+    selectedLeft_ = false;
+}
+
+Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
+    if (mode > 1) return VQ_ERR_ARG;
+    selected_.reset();
+    selectedLeft_ = false;
+    Card* first = nullptr;
+    for (auto& [id, card] : cards_) {
+        bool kindAnswers = shc1102 ? card->kind() == CardKind::Shc1102 : card->answersTypeARequest();
+        if (!kindAnswers) continue;
+        if (card->state == CardState::Halted && mode == 0) continue;
+        card->dropAuthentication();
+        card->state = CardState::Ready;
+        card->level = 1;
+        if (!first) first = card.get();
+    }
+    if (!first) return VQ_NO_CARD;
+    tagType = first->tagType();
+    return VQ_OK;
+}
+
+Status Field::anticoll(int level, uint32_t& serial) {
+    for (auto& c : cards_) {
+        if (c.second->state == CardState::Ready && c.second->level == level) {
+            serial = c.second->serial(level);
+            return VQ_OK;
+        }
+    }
+    return VQ_NO_CARD;
+}
+
+Status Field::select(int level, uint32_t serial, uint8_t& size) {
+    Card* chosen = nullptr;
+    for (auto& c : cards_)
+        if (!chosen && c.second->state == CardState::Ready && c.second->level == level &&
+            c.second->serial(level) == serial)
+            chosen = c.second.get();
+    if (!chosen) return VQ_NO_CARD;
+    // The cards not chosen fall back to idle.
+    for (auto& [id, card] : cards_) {
+        if (card.get() != chosen && card->state == CardState::Ready) card->state = CardState::Idle;
+        if (card.get() == chosen) {
+            if (level == 1 && card->cascaded()) {
+                card->level = 2;
+                size = 0x04; // serial number not complete
+            } else {
+                card->state = CardState::Active;
+                selected_ = id;
+                selectedLeft_ = false;
+                size = card->sak();
+            }
+        }
+    }
+    return VQ_OK;
+}
+
+Status Field::halt() {
+    Status why = VQ_OK;
+    Card* card = active(why);
+    if (!card) return why;
+    card->dropAuthentication();
+    card->state = CardState::Halted;
+    selected_.reset();
+    return VQ_OK;
+}
+
+Status Field::card(uint8_t mode, uint32_t& serial) {
+    uint16_t tag = 0;
+    uint8_t size = 0;
+    if (Status st = request(mode, false, tag)) return st;
+    if (Status st = anticoll(1, serial)) return st;
+    if (Status st = select(1, serial, size)) return st;
+    uint32_t second = 0;
+    if (!selected_) {
+        if (Status st = anticoll(2, second)) return st;
+        if (Status st = select(2, second, size)) return st;
+    }
+    return VQ_OK;
+}
+
+Card* Field::active(Status& why) {
+    if (selected_) {
+        if (Card* c = find(*selected_)) return c;
+    }
+    why = selectedLeft_ ? VQ_NO_CARD : VQ_ERR_NOT_SELECTED;
+    return nullptr;
+}
+
+void Field::deselect() {
+    Status why = VQ_OK;
+    if (Card* c = active(why)) {
+        c->dropAuthentication();
+        c->state = CardState::Idle;
+    }
+    selected_.reset();
+}
+
+bool Field::leaveAfter(CardId id, int frames) {
+    if (!find(id) || frames < 0) return false;
+    if (frames == 0) return remove(id);
+    leaving_[id] = frames;
+    return true;
+}
+
+void Field::frameHandled() {
+    std::vector<CardId> gone;
+    for (auto& [id, left] : leaving_)
+        if (--left <= 0) gone.push_back(id);
+    for (CardId id : gone) remove(id);
+}
+
+} // namespace vqemu

@@ -1,0 +1,52 @@
+// The cards in the emulated reader's field and their ISO 14443-3 Type A
+// selection: request, anticollision, select, halt.
+#pragma once
+
+#include "card.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+
+namespace vqemu {
+
+class Field {
+public:
+    CardId place(std::unique_ptr<Card> card);
+    bool remove(CardId id);
+    void clear();
+    Card* find(CardId id);
+    std::vector<CardId> ids() const;
+
+    // The RF field went off and on: every card starts over.
+    void powerCycle();
+
+    // mode 0 wakes idle cards only, mode 1 halted cards too. shc1102 asks for
+    // the cards that answer only the SHC1102 request.
+    Status request(uint8_t mode, bool shc1102, uint16_t& tagType);
+    Status anticoll(int level, uint32_t& serial);
+    Status select(int level, uint32_t serial, uint8_t& size);
+    Status halt();
+    // request, anticollision and selection in one.
+    Status card(uint8_t mode, uint32_t& serial);
+
+    // The selected card, or null with the reason: no card selected, or the
+    // selected card has left the field.
+    Card* active(Status& why);
+    // A failed authentication leaves the card idle, as hardware does.
+    void deselect();
+
+    // The card leaves the field after this many more frames.
+    bool leaveAfter(CardId id, int frames);
+    // Called once for every frame the reader handled.
+    void frameHandled();
+
+private:
+    std::vector<std::pair<CardId, std::unique_ptr<Card>>> cards_;
+    std::map<CardId, int> leaving_;
+    std::optional<CardId> selected_;
+    bool selectedLeft_ = false;
+    CardId nextId_ = 1;
+};
+
+} // namespace vqemu

@@ -1,0 +1,110 @@
+#include "field_config.h"
+
+#include "classic_card.h"
+#include "../src/hex.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+namespace vqemu {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<uint32_t> parseSerial(std::string_view text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t v = 0;
+    for (char c : text) {
+        int d = vq::hexValue(c);
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> data(limit + 1);
+    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
+} // namespace
+
+std::optional<CardKind> cardKindFromName(std::string_view name) {
+    static const std::pair<std::string_view, CardKind> names[] = {
+        {"m1", CardKind::MifareOne},          {"mifareone", CardKind::MifareOne},
+        {"s70", CardKind::MifareS70},         {"fm11rf32", CardKind::Fm11rf32},
+        {"light", CardKind::MifareLight},     {"pro", CardKind::MifarePro},
+        {"des", CardKind::MifareDes},         {"ultralight", CardKind::Ultralight},
+        {"fm11rf005", CardKind::Fm11rf005},   {"shc1102", CardKind::Shc1102},
+    };
+    for (auto& [n, k] : names)
+        if (n == name) return k;
+    return std::nullopt;
+}
+
+std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors) {
+    std::vector<std::unique_ptr<Card>> cards;
+    while (!config.empty()) {
+        size_t comma = config.find(',');
+        std::string_view entry = trim(config.substr(0, comma));
+        config = comma == std::string_view::npos ? std::string_view{} : config.substr(comma + 1);
+        if (entry.empty()) continue;
+        size_t colon = entry.find(':');
+        std::string_view name = trim(entry.substr(0, colon));
+        auto kind = cardKindFromName(name);
+        if (!kind) {
+            errors += "unknown card kind '" + std::string(name) + "'\n";
+            continue;
+        }
+        if (colon == std::string_view::npos) {
+            cards.push_back(makeCard(*kind, 0));
+            continue;
+        }
+        std::string_view arg = trim(entry.substr(colon + 1));
+        if (!arg.empty() && arg.front() == '@') {
+            std::string path(arg.substr(1));
+            auto image = readImage(path, 4096);
+            std::unique_ptr<Card> card = image ? makeCard(*kind, *image) : nullptr;
+            if (!card) {
+                errors += "cannot use card image '" + path + "' for " + std::string(name) + "\n";
+                continue;
+            }
+            cards.push_back(std::move(card));
+            continue;
+        }
+        auto serial = parseSerial(arg);
+        if (!serial) {
+            errors += "bad serial number '" + std::string(arg) + "'\n";
+            continue;
+        }
+        cards.push_back(makeCard(*kind, *serial));
+    }
+    return cards;
+}
+
+std::vector<std::unique_ptr<Card>> cardsFromEnvironment() {
+    const char* config = std::getenv("VQRF32_EMU_CARDS");
+    if (!config) {
+        std::vector<std::unique_ptr<Card>> cards;
+        cards.push_back(makeCard(CardKind::MifareOne, 0));
+        return cards;
+    }
+    std::string errors;
+    auto cards = parseFieldConfig(config, errors);
+    if (!errors.empty()) std::cerr << "VQRF32_EMU_CARDS: " << errors;
+    return cards;
+}
+
+} // namespace vqemu

@@ -1,0 +1,24 @@
+// The field the emulated reader starts with, from VQRF32_EMU_CARDS.
+#pragma once
+
+#include "card.h"
+
+#include <string>
+#include <string_view>
+
+namespace vqemu {
+
+// Comma-separated entries, each a card kind, optionally followed by ":" and a
+// serial number in hexadecimal or by ":@" and the path of a card image:
+//   m1,s70:0A1B2C3D,fm11rf32:@/tmp/card.bin,ultralight
+// An empty value gives an empty field. Entries that cannot be used are
+// reported in errors and skipped.
+std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors);
+
+// The field for a fresh start: VQRF32_EMU_CARDS when set (problems go to
+// standard error), one default MIFARE One card otherwise.
+std::vector<std::unique_ptr<Card>> cardsFromEnvironment();
+
+std::optional<CardKind> cardKindFromName(std::string_view name);
+
+} // namespace vqemu

@@ -1,0 +1,100 @@
+// Control API of the emulated reader, for tests and tools.
+//
+// The emulated reader is one per process: port USB opens it. Tests place and
+// remove cards, inject failures, read back what the reader and the cards hold,
+// and read the log of library calls. Everything here is thread-safe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vqemu {
+
+enum class CardKind {
+    MifareOne,   // MIFARE One 1K, tag type 0x0004, size 0x08
+    MifareS70,   // MIFARE S70 4K, tag type 0x0002, size 0x18
+    Fm11rf32,    // FM11RF32, tag type 0x0004, size 0x53, 64 sectors of 4 blocks
+    MifareLight, // tag type 0x0010
+    MifarePro,   // tag type 0x0008
+    MifareDes,   // tag type 0x0344
+    Ultralight,  // tag type 0x0044, 7-byte serial number (two cascade levels)
+    Fm11rf005,   // tag type 0x0005
+    Shc1102,     // tag type 0x3300, answers only vq_request_shc1102
+};
+
+using CardId = int;
+using Block = std::array<uint8_t, 16>;
+using Key = std::array<uint8_t, 6>;
+
+// Serial number of the default card and of cards placed without one.
+inline constexpr uint32_t kDefaultSerial = 0xD43C518Au;
+// Key A and key B of every sector of a fresh card, and the reader's factory keys.
+inline constexpr Key kDefaultKey = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+inline constexpr uint32_t kDefaultAccessBits = 0xFF078069u; // bytes 6-9 of a trailer
+
+// Places a card in the field; serial 0 means kDefaultSerial. Returns its id.
+CardId placeCard(CardKind kind, uint32_t serial = 0);
+// Places a memory card with the given image (16 bytes a block; block 0 gives
+// the serial number). Returns nullopt when the image size does not fit the kind.
+std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> image);
+bool removeCard(CardId id);
+void clearField();
+std::vector<CardId> cardsInField();
+std::optional<CardKind> cardKind(CardId id);
+std::optional<uint32_t> cardSerial(CardId id);
+bool cardHalted(CardId id);
+// Card memory as stored, bypassing keys and access bits.
+std::optional<Block> cardBlock(CardId id, int block);
+bool setCardBlock(CardId id, int block, const Block& data);
+int cardBlockCount(CardId id);
+// The card leaves the field once the reader has handled `operations` more frames.
+bool leaveFieldAfter(CardId id, int operations);
+
+// The reader answers only frames sent at this baud rate (0: at every rate),
+// as an RS-485 reader on a bus does.
+void answerOnlyAtBaud(int32_t baud);
+// The reader reports a protocol generation the library does not speak, so
+// vq_init and vq_init_485 return -115.
+void setIncompatible(bool incompatible);
+// The nth call (1 = the next one) of the named library operation returns `result`
+// without reaching the reader. Several failures may be pending at once.
+void failCall(const std::string& operation, int nth, int32_t result);
+
+struct ReaderState {
+    std::string version;
+    std::vector<uint16_t> beeps;      // durations in 10 ms units, oldest first
+    std::string displayText;
+    uint8_t displayMode = 0;          // 1 time, 0 date
+    uint8_t controlMode = 0;          // 0 host, 1 reader
+    uint8_t brightness = 0;
+    std::array<uint8_t, 16> settings{};
+    std::string clock;                // last valid 14-digit text, empty until set
+    std::vector<uint8_t> eeprom;
+    uint8_t rfMode = 0x41;
+    bool rfOn = true;
+    uint8_t address = 1;
+    int32_t baud = 115200;
+};
+ReaderState readerState();
+// Key memory: set 0-2, keyB false/true, sector 0-63.
+std::optional<Key> readerKey(int set, bool keyB, int sector);
+
+struct CallRecord {
+    std::string operation;
+    std::vector<std::string> args; // as passed: numbers in decimal, texts quoted, buffers as "out"
+    int32_t result = 0;
+};
+// The most recent calls of library operations (at most kCallLogLimit), oldest first.
+inline constexpr size_t kCallLogLimit = 4096;
+std::vector<CallRecord> callLog();
+void clearCallLog();
+
+// Back to a fresh start: the default reader, the field from VQRF32_EMU_CARDS
+// (or the default card), every handle closed, no pending failures, empty log.
+void reset();
+
+} // namespace vqemu
