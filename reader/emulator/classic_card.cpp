@@ -73,13 +73,16 @@ int ClassicCard::sectorCount() const {
     }
 }
 
-int ClassicCard::firstBlock(int sector) const { return sector < 32 ? 4 * sector : 128 + 16 * (sector - 32); }
+// Only the S70 has large sectors: 32-39, of 16 blocks each, from block 128 on.
+bool ClassicCard::isLarge(int sector) const { return kind_ == CardKind::MifareS70 && sector >= 32; }
 
-int ClassicCard::blocksIn(int sector) const { return sector < 32 ? 4 : 16; }
+int ClassicCard::firstBlock(int sector) const { return isLarge(sector) ? 128 + 16 * (sector - 32) : 4 * sector; }
+
+int ClassicCard::blocksIn(int sector) const { return isLarge(sector) ? 16 : 4; }
 
 int ClassicCard::sectorOfBlock(int b) const {
     if (b < 0 || b >= blockCount()) return -1;
-    return b < 128 ? b / 4 : 32 + (b - 128) / 16;
+    return kind_ == CardKind::MifareS70 && b >= 128 ? 32 + (b - 128) / 16 : b / 4;
 }
 
 Block* ClassicCard::block(int b) {

@@ -33,6 +33,7 @@ public:
 
 private:
     bool isTrailer(int block) const;
+    bool isLarge(int sector) const;
     // Checks range and authentication and finds the access condition of the
     // block's group; 0 when access may be tried.
     Status prepare(int block, uint8_t& condition) const;

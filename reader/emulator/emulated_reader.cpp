@@ -295,6 +295,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     case Op::Decrement:
         block = in.u8();
         value = in.i32();
+        if (op != Op::InitValue && value < 0) return VQ_ERR_ARG;
         break;
     default:
         return VQ_ERR_NOT_SUPPORTED;
@@ -303,6 +304,15 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     Status why = VQ_OK;
     Card* card = field.active(why);
     if (!card) return why;
+    Status st = cardMemoryOp(*card, op, block, value, data, out);
+    // A card that refuses a command falls back to idle and must be selected again.
+    if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();
+    return st;
+}
+
+int16_t EmulatedReader::cardMemoryOp(Card& c, Op op, uint8_t block, int32_t value, Block& data,
+                                     vq::PayloadWriter& out) {
+    Card* card = &c;
     switch (op) {
     case Op::Read: {
         Status st = card->read(block, data);
@@ -320,7 +330,6 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         return card->initValue(block, value);
     case Op::Increment:
     case Op::Decrement:
-        if (value < 0) return VQ_ERR_ARG;
         return card->addValue(block, value, op == Op::Increment);
     default:
         return VQ_ERR_NOT_SUPPORTED;

@@ -39,6 +39,8 @@ public:
 private:
     vq::Response handle(const vq::Request& r);
     int16_t handleCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
+    int16_t cardMemoryOp(Card& card, vq::Op op, uint8_t block, int32_t value, Block& data,
+                         vq::PayloadWriter& out);
     int16_t setClock(std::span<const uint8_t> digits);
 
     std::string version_;

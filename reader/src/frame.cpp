@@ -129,13 +129,13 @@ uint8_t PayloadReader::u8() {
 }
 
 uint16_t PayloadReader::u16() {
-    uint16_t lo = u8();
-    return static_cast<uint16_t>(lo | u8() << 8);
+    auto b = raw(2);
+    return b.empty() ? 0 : static_cast<uint16_t>(b[0] | b[1] << 8);
 }
 
 uint32_t PayloadReader::u32() {
-    uint32_t lo = u16();
-    return lo | static_cast<uint32_t>(u16()) << 16;
+    auto b = raw(4);
+    return b.empty() ? 0 : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
 }
 
 std::span<const uint8_t> PayloadReader::raw(size_t n) {

@@ -1,0 +1,52 @@
+#include "emulator/field_config.h"
+#include "emulator_fixture.h"
+
+#include <cstdio>
+#include <fstream>
+
+using vqemu::CardKind;
+
+TEST(FieldConfig, KindsSerialsImagesAndErrors) {
+    // An image of a 1K card whose block 0 holds the serial 04 03 02 01.
+    const std::string path = ::testing::TempDir() + "field_config_card.bin";
+    {
+        std::vector<char> image(1024, 0);
+        image[0] = 4, image[1] = 3, image[2] = 2, image[3] = 1;
+        image[16] = 'X';
+        std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
+    }
+    std::string errors;
+    auto cards = vqemu::parseFieldConfig(
+        "m1, s70:0A1B2C3D,bogus,ultralight:zz,fm11rf32:@/nonexistent,m1:@" + path + ",s70:@" + path + ",,shc1102",
+        errors);
+    ASSERT_EQ(cards.size(), 4u);
+    EXPECT_EQ(cards[0]->kind(), CardKind::MifareOne);
+    EXPECT_EQ(cards[0]->serial(1), vqemu::kDefaultSerial);
+    EXPECT_EQ(cards[1]->kind(), CardKind::MifareS70);
+    EXPECT_EQ(cards[1]->serial(1), 0x0A1B2C3Du);
+    EXPECT_EQ(cards[2]->serial(1), 0x01020304u);
+    EXPECT_EQ(cards[2]->block(1)->at(0), 'X');
+    EXPECT_EQ(cards[3]->kind(), CardKind::Shc1102);
+    EXPECT_NE(errors.find("unknown card kind 'bogus'"), std::string::npos);
+    EXPECT_NE(errors.find("bad serial number 'zz'"), std::string::npos);
+    EXPECT_NE(errors.find("/nonexistent"), std::string::npos);
+    EXPECT_NE(errors.find("for s70"), std::string::npos); // a 1K image is no S70
+    std::remove(path.c_str());
+
+    errors.clear();
+    EXPECT_TRUE(vqemu::parseFieldConfig("", errors).empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST(FieldConfig, ResetTakesTheFieldFromTheEnvironment) {
+    setenv("VQRF32_EMU_CARDS", "ultralight,des", 1);
+    vqemu::reset();
+    auto ids = vqemu::cardsInField();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(vqemu::cardKind(ids[0]), CardKind::Ultralight);
+    unsetenv("VQRF32_EMU_CARDS");
+    vqemu::reset();
+    ids = vqemu::cardsInField();
+    ASSERT_EQ(ids.size(), 1u);
+    EXPECT_EQ(vqemu::cardSerial(ids[0]), vqemu::kDefaultSerial);
+}

@@ -1,0 +1,80 @@
+#include "src/frame.h"
+
+#include <gtest/gtest.h>
+
+using namespace vq;
+
+TEST(Frames, RoundTripBothDirections) {
+    Request rq{7, Op::Write, {4, 1, 2, 3}};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode(rq, bytes));
+    EXPECT_EQ(bytes.size(), 5u + 4u + 2u);
+    auto back = decodeRequest(bytes);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->address, 7);
+    EXPECT_EQ(back->op, Op::Write);
+    EXPECT_EQ(back->payload, rq.payload);
+
+    Response rs{7, Op::Read, -3, std::vector<uint8_t>(kMaxPayload, 0xAB)};
+    ASSERT_TRUE(encode(rs, bytes));
+    auto r = decodeResponse(bytes);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, -3);
+    EXPECT_EQ(r->payload.size(), kMaxPayload);
+    EXPECT_FALSE(decodeRequest(bytes)); // a response is no request
+
+    rs.payload.push_back(0);
+    EXPECT_FALSE(encode(rs, bytes)); // longer than any frame may be
+}
+
+TEST(Frames, DamagedFramesAreRejected) {
+    std::vector<uint8_t> good;
+    ASSERT_TRUE(encode(Request{1, Op::Beep, {10, 0}}, good));
+    for (size_t i = 0; i < good.size(); ++i) {
+        auto bad = good;
+        bad[i] ^= 0x40;
+        EXPECT_FALSE(decodeRequest(bad)) << "byte " << i;
+    }
+    EXPECT_FALSE(decodeRequest(std::span(good).first(good.size() - 1)));
+    auto longer = good;
+    longer.push_back(0);
+    EXPECT_FALSE(decodeRequest(longer));
+    EXPECT_FALSE(decodeRequest({}));
+}
+
+TEST(Frames, SplitterFindsFramesInAByteStream) {
+    std::vector<uint8_t> a, b;
+    ASSERT_TRUE(encode(Response{1, Op::Beep, 0, {}}, a));
+    ASSERT_TRUE(encode(Response{1, Op::Read, 0, std::vector<uint8_t>(16, 0x5A)}, b));
+    std::vector<uint8_t> stream = {0x00, 0x5A, 0xFF, 0xFF}; // noise, and a start byte with a huge length
+    stream.insert(stream.end(), a.begin(), a.end());
+    stream.push_back(0x13);
+    stream.insert(stream.end(), b.begin(), b.end());
+
+    FrameSplitter splitter(kResponseStart);
+    std::vector<std::vector<uint8_t>> frames;
+    // Byte by byte, as a serial line delivers them.
+    for (uint8_t byte : stream)
+        for (auto& f : splitter.feed(std::span(&byte, 1))) frames.push_back(f);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], a);
+    EXPECT_EQ(frames[1], b);
+
+    // A frame with a bad crc is dropped and the next one still found.
+    auto broken = a;
+    broken.back() ^= 1;
+    broken.insert(broken.end(), a.begin(), a.end());
+    auto found = splitter.feed(broken);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], a);
+}
+
+TEST(Frames, PayloadReaderStopsAtTheEnd) {
+    const uint8_t data[] = {1, 2, 3};
+    PayloadReader in(data);
+    EXPECT_EQ(in.u16(), 0x0201);
+    EXPECT_FALSE(in.failed());
+    EXPECT_EQ(in.u32(), 0u); // only one byte left
+    EXPECT_TRUE(in.failed());
+    EXPECT_TRUE(in.raw(1).empty());
+}

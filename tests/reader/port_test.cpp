@@ -1,0 +1,134 @@
+#include "emulator_fixture.h"
+
+#include <cstring>
+
+TEST(Port, OpenCloseAndStaleHandles) {
+    vqemu::reset();
+    int32_t a = vq_init(VQRF32_USB, 115200);
+    int32_t b = vq_init(VQRF32_USB, 9600);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(vq_beep(b, 10), VQ_OK);
+    EXPECT_EQ(vq_exit(a), VQ_OK);
+    EXPECT_EQ(vq_exit(a), VQ_ERR_HANDLE);
+    EXPECT_EQ(vq_beep(a, 10), VQ_ERR_HANDLE);
+    EXPECT_EQ(vq_beep(0, 10), VQ_ERR_HANDLE);
+    EXPECT_EQ(vq_beep(-3, 10), VQ_ERR_HANDLE);
+    // A new handle never takes the value of one just closed.
+    int32_t c = vq_init(VQRF32_USB, 115200);
+    EXPECT_NE(c, a);
+    vqemu::reset();
+    EXPECT_EQ(vq_beep(b, 10), VQ_ERR_HANDLE);
+}
+
+struct InitCase {
+    int16_t port;
+    int32_t baud;
+    int32_t result;
+};
+
+class InitResults : public ::testing::TestWithParam<InitCase> {};
+
+TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
+    vqemu::reset();
+    const InitCase& c = GetParam();
+    int32_t plain = vq_init(c.port, c.baud);
+    int32_t bus = vq_init_485(c.port, c.baud);
+    if (c.result > 0) {
+        EXPECT_GT(plain, 0);
+        EXPECT_GT(bus, 0);
+    } else {
+        EXPECT_EQ(plain, c.result);
+        EXPECT_EQ(bus, c.result);
+    }
+    vqemu::reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InitResults,
+                         ::testing::Values(InitCase{VQRF32_USB, 115200, 1}, InitCase{VQRF32_USB, 1200, 1},
+                                           InitCase{0, 9600, VQ_INIT_NO_PORT}, // COM1
+                                           InitCase{19, 9600, VQ_INIT_NO_PORT}, // COM20
+                                           InitCase{20, 9600, VQ_INIT_BAD_ARG}, InitCase{-1, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{99, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{VQRF32_USB, 0, VQ_INIT_BAD_ARG},
+                                           InitCase{VQRF32_USB, -9600, VQ_INIT_BAD_ARG}));
+
+TEST(Port, IncompatibleReaderGivesMinus115) {
+    vqemu::reset();
+    vqemu::setIncompatible(true);
+    EXPECT_EQ(vq_init(VQRF32_USB, 115200), VQ_INIT_INCOMPATIBLE);
+    EXPECT_EQ(vq_init_485(VQRF32_USB, 115200), VQ_INIT_INCOMPATIBLE);
+    vqemu::reset();
+    EXPECT_GT(vq_init(VQRF32_USB, 115200), 0);
+    vqemu::reset();
+}
+
+TEST(Port, BusReaderAnswersOnlyAtItsBaudRateAndAddress) {
+    vqemu::reset();
+    vqemu::answerOnlyAtBaud(9600);
+    vq_set_addr(255); // any reader on the bus
+    EXPECT_EQ(vq_init_485(VQRF32_USB, 4800), VQ_INIT_NO_ANSWER);
+    int32_t h = vq_init_485(VQRF32_USB, 9600);
+    ASSERT_GT(h, 0);
+
+    vq_set_addr(5); // nobody there
+    EXPECT_EQ(vq_init_485(VQRF32_USB, 9600), VQ_INIT_NO_ANSWER);
+    vq_set_addr(1); // the reader's own address
+    int32_t own = vq_init_485(VQRF32_USB, 9600);
+    ASSERT_GT(own, 0);
+
+    // The handle follows the reader to its new address and rate.
+    ASSERT_EQ(vq_change_addr(own, 7), VQ_OK);
+    EXPECT_EQ(vqemu::readerState().address, 7);
+    EXPECT_EQ(vq_beep(own, 1), VQ_OK);
+    EXPECT_EQ(vq_init_485(VQRF32_USB, 9600), VQ_INIT_NO_ANSWER); // still address 1
+    ASSERT_EQ(vq_changebaud_485(own, 19200), VQ_OK);
+    EXPECT_EQ(vqemu::readerState().baud, 19200);
+    EXPECT_EQ(vq_beep(own, 1), VQ_OK);
+    EXPECT_EQ(vq_beep(h, 1), VQ_ERR_LINK); // the other handle still talks at 9600
+    EXPECT_EQ(vq_changebaud_485(own, 12345), VQ_ERR_ARG);
+    vqemu::reset();
+}
+
+TEST_F(EmulatorTest, VersionTextFitsItsBuffer) {
+    char version[VQ_VERSION_SIZE];
+    std::memset(version, '#', sizeof version);
+    ASSERT_EQ(vq_getver(h, version), VQ_OK);
+    EXPECT_EQ(version[0], '1');
+    EXPECT_EQ(version[1], '0');
+    EXPECT_NE(std::memchr(version, '\0', sizeof version), nullptr);
+}
+
+TEST_F(EmulatorTest, InjectedFailureHitsTheNthCallOnly) {
+    vqemu::failCall("vq_beep", 2, VQ_ERR_LINK);
+    vqemu::failCall("vq_init", 1, VQ_INIT_INCOMPATIBLE);
+    EXPECT_EQ(vq_beep(h, 10), VQ_OK);
+    EXPECT_EQ(vq_beep(h, 10), VQ_ERR_LINK);
+    EXPECT_EQ(vq_beep(h, 10), VQ_OK);
+    EXPECT_EQ(vq_init(VQRF32_USB, 115200), VQ_INIT_INCOMPATIBLE);
+    EXPECT_GT(vq_init(VQRF32_USB, 115200), 0);
+    // An injected failure does not reach the reader.
+    EXPECT_EQ(vqemu::readerState().beeps.size(), 2u);
+}
+
+TEST_F(EmulatorTest, CallLogRecordsOperationsArgumentsAndResults) {
+    uint32_t serial = 0;
+    vq_card(h, 0, &serial);
+    vq_load_key_hex(h, 4, 2, "A0A1A2A3A4A5");
+    vq_exit(h);
+    auto log = vqemu::callLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].operation, "vq_card");
+    EXPECT_EQ(log[0].args, (std::vector<std::string>{std::to_string(h), "0", "out"}));
+    EXPECT_EQ(log[1].args[3], "\"A0A1A2A3A4A5\"");
+    EXPECT_EQ(log[2].operation, "vq_exit");
+    EXPECT_EQ(log[2].result, VQ_OK);
+}
+
+TEST_F(EmulatorTest, CallLogKeepsOnlyTheMostRecentCalls) {
+    for (size_t i = 0; i < vqemu::kCallLogLimit + 10; ++i) vq_beep(h, static_cast<uint16_t>(i % 500));
+    auto log = vqemu::callLog();
+    ASSERT_EQ(log.size(), vqemu::kCallLogLimit);
+    EXPECT_EQ(log.back().args[1], std::to_string((vqemu::kCallLogLimit + 9) % 500));
+}
