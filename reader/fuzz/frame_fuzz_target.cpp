@@ -1,0 +1,37 @@
+// Arbitrary bytes against both ends of the frame codec: the emulated reader
+// taking requests, the host side taking answers, and the stream splitters.
+#include "../emulator/emulated_reader.h"
+#include "../src/frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static vqemu::EmulatedReader reader; // its own reader, with the default field
+    std::span<const uint8_t> bytes(data, size);
+
+    // As whole frames, on both sides.
+    reader.receive(bytes, 115200);
+    (void)vq::decodeResponse(bytes);
+
+    // Past the crc: the first byte picks the operation, the rest is its payload,
+    // so every handler sees arbitrary arguments.
+    if (size >= 1) {
+        vq::Request request{vq::kBroadcastAddress, static_cast<vq::Op>(data[0]),
+                            std::vector<uint8_t>(data + 1, data + size)};
+        std::vector<uint8_t> frame;
+        if (vq::encode(request, frame)) {
+            auto answer = reader.receive(frame, 115200);
+            if (!answer.empty() && !vq::decodeResponse(answer)) __builtin_trap(); // the reader's answers always decode
+        }
+    }
+
+    // As a byte stream.
+    vq::FrameSplitter requests(vq::kRequestStart), responses(vq::kResponseStart);
+    for (auto& f : requests.feed(bytes))
+        if (!vq::decodeRequest(f)) __builtin_trap();
+    for (auto& f : responses.feed(bytes))
+        if (!vq::decodeResponse(f)) __builtin_trap();
+    return 0;
+}

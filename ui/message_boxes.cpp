@@ -1,0 +1,18 @@
+#include "ui/message_boxes.h"
+
+#include "ui/prompter.h"
+
+namespace ui {
+
+Answer appMessageBox(const QString& text, Buttons buttons, Icon icon) {
+    return Prompter::current().showMessage(
+        nullptr, {BoxKind::Application, QString::fromUtf8(kApplicationTitle), icon, text, buttons});
+}
+
+Answer windowMessageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,
+                        Icon icon) {
+    const QString shown = caption.isEmpty() ? QString::fromUtf8(kApplicationTitle) : caption;
+    return Prompter::current().showMessage(owner, {BoxKind::Window, shown, icon, text, buttons});
+}
+
+} // namespace ui

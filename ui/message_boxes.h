@@ -1,0 +1,21 @@
+// The program's two kinds of message box, both shown through the current prompter.
+#pragma once
+
+#include "ui/message.h"
+
+class QWidget;
+
+namespace ui {
+
+inline constexpr char kApplicationTitle[] = "Q5 RF Reader DEMO";
+
+// Caption: the application title. A box shown without an icon of its own
+// gets the exclamation icon, hence the default.
+Answer appMessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon icon = Icon::Exclamation);
+
+// A box of the owner window with the caption and icon the call gives; an
+// empty caption shows the application title.
+Answer windowMessageBox(QWidget* owner, const QString& text, const QString& caption = {},
+                        Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+
+} // namespace ui
