@@ -22,7 +22,8 @@ bench: bootstrap
 fuzz: bootstrap
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} reader/fuzz/corpus
+	mkdir -p build/fuzz/corpus
+	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus
 
 clean:
 	rm -rf build
