@@ -25,6 +25,7 @@ std::vector<uint8_t> uidFromSerial(CardKind kind, uint32_t serial) {
 Card::Card(CardKind kind, std::vector<uint8_t> uid) : kind_(kind), uid_(std::move(uid)) {}
 
 uint16_t Card::tagType() const {
+    if (tagTypeOverride) return *tagTypeOverride;
     switch (kind_) {
     case CardKind::MifareOne: return 0x0004;
     case CardKind::MifareS70: return 0x0002;

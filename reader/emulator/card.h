@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
     uint32_t serial(int level) const;
     bool cascaded() const { return uid_.size() == 7; }
     bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
+
+    std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model
 
     CardState state = CardState::Idle;
     int level = 1; // cascade level reached while Ready

@@ -88,6 +88,14 @@ int cardBlockCount(CardId id) {
     });
 }
 
+bool setTagType(CardId id, uint16_t tagType) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        if (c) c->tagTypeOverride = tagType;
+        return c != nullptr;
+    });
+}
+
 bool leaveFieldAfter(CardId id, int operations) {
     return locked([&](EmulatedReader& r) { return r.field.leaveAfter(id, operations); });
 }

@@ -66,6 +66,14 @@ INSTANTIATE_TEST_SUITE_P(Table, SelectionSize,
                          ::testing::Values(SizeCase{CardKind::MifareOne, 0x08}, SizeCase{CardKind::MifareS70, 0x18},
                                            SizeCase{CardKind::Fm11rf32, 0x53}));
 
+TEST_F(EmulatorTest, CardOfAnUnknownFamily) {
+    ASSERT_TRUE(vqemu::setTagType(card, 0x0123));
+    uint16_t tag = 0;
+    ASSERT_EQ(vq_request(h, 0, &tag), VQ_OK);
+    EXPECT_EQ(tag, 0x0123);
+    EXPECT_FALSE(vqemu::setTagType(card + 100, 0x0123));
+}
+
 TEST_F(EmulatorTest, SevenByteSerialNeedsTheSecondCascadeLevel) {
     vqemu::clearField();
     vqemu::placeCard(CardKind::Ultralight, 0x44332211);

@@ -51,6 +51,9 @@ bool cardHalted(CardId id);
 std::optional<Block> cardBlock(CardId id, int block);
 bool setCardBlock(CardId id, int block, const Block& data);
 int cardBlockCount(CardId id);
+// The card answers requests with this tag type from now on, as a card of a
+// family the program does not know would.
+bool setTagType(CardId id, uint16_t tagType);
 // The card leaves the field once the reader has handled `operations` more frames.
 bool leaveFieldAfter(CardId id, int operations);
 
