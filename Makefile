@@ -1,5 +1,5 @@
 # The project's commands. Each one installs what is missing first.
-.PHONY: bootstrap run test bench fuzz clean
+.PHONY: bootstrap run test bench fuzz screenshots clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -24,6 +24,9 @@ fuzz: bootstrap
 	cmake --build --preset fuzz
 	mkdir -p build/fuzz/corpus
 	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus
+
+screenshots: bootstrap
+	scripts/take-screenshots build/release
 
 clean:
 	rm -rf build

@@ -89,6 +89,16 @@ TEST(Modal, DialogLeftOpenOrUnscriptedEndsCancelled) {
     EXPECT_EQ(prompter.modalTitles().size(), 2);
 }
 
+TEST(Modal, FirstEndingCounts) {
+    ui::ScriptedPrompter prompter;
+    QDialog dialog;
+    prompter.queueModal([](QDialog& d) {
+        d.accept();
+        d.reject(); // too late: the operator cannot reach a dialog that has ended
+    });
+    EXPECT_EQ(ui::execModal(dialog), QDialog::Accepted);
+}
+
 TEST(Modal, ScriptMistakesAreReported) {
     EXPECT_NONFATAL_FAILURE(
         {

@@ -1,5 +1,7 @@
 #include "scripted_prompter.h"
 
+#include <optional>
+
 #include <QDialog>
 
 #include <algorithm>
@@ -62,13 +64,17 @@ int ScriptedPrompter::runModal(QDialog& dialog) {
         handler = std::move(handlers_.front());
         handlers_.pop_front();
     }
-    bool ended = false;
-    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&ended] { ended = true; });
+    // The first ending counts: a real dialog is gone once it ended, so
+    // nothing the handler does afterwards can change its result.
+    std::optional<int> result;
+    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&result](int r) {
+        if (!result) result = r;
+    });
     dialog.setResult(QDialog::Rejected);
     if (handler) handler(dialog);
-    if (!ended) dialog.reject();
+    if (!result) dialog.reject();
     QObject::disconnect(connection);
-    return dialog.result();
+    return result.value_or(QDialog::Rejected);
 }
 
 } // namespace ui

@@ -1,0 +1,179 @@
+#include "app/port_dialog.h"
+
+#include "app/baud_rates.h"
+#include "app/status_texts.h"
+#include "ui/accessibility.h"
+#include "ui/message_boxes.h"
+#include "ui/wait_cursor.h"
+
+#include "vqrf32.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+
+namespace app {
+
+namespace {
+
+constexpr int kComPorts = 20;
+constexpr std::uint16_t kBeep10ms = 10;
+constexpr int kHiddenCorner = 5;
+
+} // namespace
+
+PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
+    setWindowTitle(QStringLiteral("Initialize Port"));
+    setObjectName(QStringLiteral("portDialog"));
+
+    portCombo.setObjectName(QStringLiteral("portCombo"));
+    portCombo.setEditable(true);
+    portCombo.addItem(QStringLiteral("USB "));
+    for (int com = 1; com <= kComPorts; ++com)
+        portCombo.addItem(QStringLiteral("COM%1").arg(com));
+    portLabel.setBuddy(&portCombo);
+
+    baudCombo.setObjectName(QStringLiteral("baudCombo"));
+    baudCombo.setEditable(true);
+    for (std::int32_t rate : kBaudRates)
+        baudCombo.addItem(QString::number(rate));
+    baudLabel.setBuddy(&baudCombo);
+
+    rs485Box.setObjectName(QStringLiteral("rs485Box"));
+    addressEdit.setObjectName(QStringLiteral("addressEdit"));
+    addressLabel.setBuddy(&addressEdit);
+    okButton.setObjectName(QStringLiteral("okButton"));
+    okButton.setDefault(true);
+    detectButton.setObjectName(QStringLiteral("detectButton"));
+    cancelButton.setObjectName(QStringLiteral("cancelButton"));
+
+    // The form opens in plain mode: the RS-485 controls start hidden.
+    for (QWidget* rs485Control : {static_cast<QWidget*>(&rs485Box), static_cast<QWidget*>(&addressLabel),
+                                  static_cast<QWidget*>(&addressEdit), static_cast<QWidget*>(&detectButton)})
+        rs485Control->hide();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(&portLabel, 0, 0);
+    grid->addWidget(&portCombo, 0, 1);
+    grid->addWidget(&baudLabel, 1, 0);
+    grid->addWidget(&baudCombo, 1, 1);
+    grid->addWidget(&rs485Box, 2, 0, 1, 2);
+    grid->addWidget(&addressLabel, 3, 0);
+    grid->addWidget(&addressEdit, 3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(&okButton);
+    buttons->addWidget(&detectButton);
+    buttons->addWidget(&cancelButton);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    form().bindCheck(rs485Box, rs485Flag);
+    form().bindInt(addressEdit, deviceAddress, 0, 255);
+    lists_.bindComboIndex(portCombo, portEntry_);
+    lists_.bindComboIndex(baudCombo, baudEntry_);
+
+    connect(&okButton, &QPushButton::clicked, this, &PortDialog::openPort);
+    connect(&detectButton, &QPushButton::clicked, this, &PortDialog::detectBaudRate);
+    connect(&rs485Box, &QCheckBox::clicked, this, &PortDialog::showRs485Controls);
+    connect(&cancelButton, &QPushButton::clicked, this, &PortDialog::reject);
+
+    ui::nameControls(*this);
+}
+
+void PortDialog::initDialog() {
+    portEntry_ = portSelection;
+    baudEntry_ = baudIndex;
+    lists_.showMembers();
+    CDialog::initDialog();
+}
+
+bool PortDialog::readForm() {
+    takeIn(); // reports a bad field itself
+    // The field's message has been shown; a number out of range must not
+    // reach the reader cut down to a byte, which would be another address.
+    return deviceAddress >= 0 && deviceAddress <= 255;
+}
+
+std::int16_t PortDialog::takePort() {
+    lists_.takeIn();
+    // No selection, or text typed into the field, counts as the first entry: USB.
+    if (portEntry_ <= 0) {
+        portSelection = kUsbPortSelection;
+        return VQRF32_USB;
+    }
+    portSelection = portEntry_;
+    return static_cast<std::int16_t>(portEntry_ - 1);
+}
+
+void PortDialog::closeHeldReader() {
+    if (handle > 0) vq_exit(handle);
+    handle = 0;
+}
+
+void PortDialog::informationBox(const QString& text) {
+    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
+}
+
+void PortDialog::openPort() {
+    if (!readForm()) return;
+    const std::int16_t port = takePort();
+    baudIndex = baudEntry_ < 0 ? 0 : baudEntry_;
+    closeHeldReader();
+
+    vq_set_addr(static_cast<std::uint8_t>(deviceAddress));
+    handle = rs485Flag == 1 ? vq_init_485(port, baudRate(baudIndex)) : vq_init(port, baudRate(baudIndex));
+    if (handle <= 0) {
+        informationBox(handle == VQ_INIT_INCOMPATIBLE ? QStringLiteral("Compatibility error!")
+                                                      : QStringLiteral("Initialize port Error!"));
+        return;
+    }
+    // Only a reader that answers is accepted.
+    if (vq_beep(handle, kBeep10ms) != VQ_OK) {
+        closeHeldReader();
+        informationBox(QStringLiteral("Initialize port Error!"));
+        return;
+    }
+    done(Accepted);
+}
+
+void PortDialog::detectBaudRate() {
+    if (!readForm()) return;
+    ui::WaitCursor wait;
+    const std::int16_t port = takePort();
+    closeHeldReader();
+
+    vq_set_addr(static_cast<std::uint8_t>(deviceAddress));
+    for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
+        handle = vq_init_485(port, kBaudRates[i]);
+        if (handle <= 0) continue;
+        if (vq_beep(handle, kBeep10ms) == VQ_OK) {
+            wait.restore();
+            ui::appMessageBox(QStringLiteral("Baud Rate:%1").arg(kBaudRates[i]));
+            baudIndex = static_cast<int>(i);
+            done(Accepted);
+            return;
+        }
+        closeHeldReader();
+    }
+    wait.restore();
+    ui::appMessageBox(QStringLiteral("Automatic detect the baud rate error,please check whether the device "
+                                     "connection is correct or not!"));
+}
+
+void PortDialog::showRs485Controls() {
+    readForm();
+    const bool rs485 = rs485Box.isChecked();
+    addressLabel.setVisible(rs485);
+    addressEdit.setVisible(rs485);
+    detectButton.setVisible(rs485);
+}
+
+void PortDialog::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (event->button() == Qt::RightButton && at.x() < kHiddenCorner && at.y() < kHiddenCorner)
+        ui::appMessageBox(QStringLiteral("Thanks for use this demo,please email to demo@example.com to get a "
+                                         "free CARD READER!"));
+    CDialog::mouseDoubleClickEvent(event);
+}
+
+} // namespace app

@@ -1,0 +1,67 @@
+// "Initialize Port": opens the reader on USB or a serial port and proves that
+// it answers by making it beep. In RS-485 mode it can also try every baud rate.
+#pragma once
+
+#include "ui/cdialog.h"
+#include "ui/form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdint>
+
+namespace app {
+
+class PortDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    explicit PortDialog(QWidget* parent = nullptr);
+
+    void initDialog() override;
+
+    // Greater than 0 while the dialog holds an open reader.
+    std::int32_t handle = 0;
+    // On entry the session's port list entry; after an attempt 101 for USB,
+    // otherwise the COM number.
+    int portSelection = 0;
+    int baudIndex = 0;
+    int rs485Flag = 0;
+    int deviceAddress = 255;
+
+    QLabel portLabel{QStringLiteral("Select Port:"), this};
+    QComboBox portCombo{this};
+    QLabel baudLabel{QStringLiteral("Select Baud Rate:"), this};
+    QComboBox baudCombo{this};
+    QCheckBox rs485Box{QStringLiteral("485方式通讯"), this};
+    QLabel addressLabel{QStringLiteral("设备地址:"), this};
+    QLineEdit addressEdit{this};
+    QPushButton okButton{QStringLiteral("OK(&O)"), this};
+    QPushButton detectButton{QStringLiteral("测试波特率(&T)"), this};
+    QPushButton cancelButton{QStringLiteral("Cancel(&C)"), this};
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void openPort();
+    void detectBaudRate();
+    void showRs485Controls();
+    // Takes the form in; false when the address it holds is not one a reader can have.
+    bool readForm();
+    // Sets the port selection from the list and returns the library's port number.
+    std::int16_t takePort();
+    void closeHeldReader();
+    void informationBox(const QString& text);
+
+    // The two lists, read apart from the form: only the check box and the
+    // address are taken in at the start of each action.
+    ui::Form lists_;
+    int portEntry_ = 0;
+    int baudEntry_ = 0;
+};
+
+} // namespace app

@@ -1,0 +1,17 @@
+#include "app/resources.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE must not be used inside a namespace.
+static void registerTaplabResources() {
+    Q_INIT_RESOURCE(taplab);
+}
+
+namespace app {
+
+void loadResources() {
+    static const bool registered = (registerTaplabResources(), true);
+    Q_UNUSED(registered);
+}
+
+} // namespace app

@@ -1,0 +1,35 @@
+#include "app_fixture.h"
+
+#include "app/command_id.h"
+#include "app/port_dialog.h"
+#include "app/status_panes.h"
+
+AppTest::AppTest() {
+    vqemu::reset();
+    frame = std::make_unique<app::CMainFrame>();
+}
+
+void AppTest::openUsb() {
+    prompter.queueModal<app::PortDialog>([](app::PortDialog& d) { d.okButton.click(); });
+    ASSERT_TRUE(frame->runCommand(app::command::OpenPort));
+    ASSERT_TRUE(session().isOpen());
+}
+
+QString AppTest::pane(int index) const {
+    return frame->panes().paneText(index);
+}
+
+std::vector<vqemu::CallRecord> AppTest::calls(const std::string& operation) {
+    std::vector<vqemu::CallRecord> found;
+    for (const auto& call : vqemu::callLog()) {
+        if (call.operation == operation) found.push_back(call);
+    }
+    return found;
+}
+
+std::vector<std::string> AppTest::operations() {
+    std::vector<std::string> names;
+    for (const auto& call : vqemu::callLog())
+        names.push_back(call.operation);
+    return names;
+}

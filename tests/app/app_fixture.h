@@ -1,0 +1,30 @@
+// A main window on a fresh emulated reader, with a scripted operator.
+#pragma once
+
+#include "app/main_frame.h"
+#include "scripted_prompter.h"
+
+#include "vqemu/control.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AppTest : public ::testing::Test {
+protected:
+    AppTest();
+
+    // Open Port with the dialog's defaults (USB, 115200) and OK.
+    void openUsb();
+    QString pane(int index) const;
+    const app::ReaderSession& session() const { return frame->view().session(); }
+
+    // The logged calls of one operation, and the names of every logged call.
+    static std::vector<vqemu::CallRecord> calls(const std::string& operation);
+    static std::vector<std::string> operations();
+
+    ui::ScriptedPrompter prompter;
+    std::unique_ptr<app::CMainFrame> frame;
+};
