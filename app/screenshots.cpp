@@ -1,9 +1,12 @@
 // Renders the main window, with a reader open on the emulated reader, and
-// the Initialize Port dialog into PNG files for the documentation.
+// the dialogs it opens into PNG files for the documentation, each dialog
+// named after its object name (portDialog: port-dialog.png).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots [folder]   (default docs/screenshots)
+#include "app/about_dialog.h"
 #include "app/command_id.h"
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
+#include "ui/modal.h"
 #include "ui/prompter.h"
 
 #include <QApplication>
@@ -25,17 +28,19 @@ public:
     }
     std::optional<QString> chooseFile(QWidget*, const ui::FileRequest&) override { return std::nullopt; }
     int runModal(QDialog& dialog) override {
+        dialog.show();
+        QApplication::processEvents();
+        QString name;
+        for (QChar c : dialog.objectName()) name += c.isUpper() ? QStringLiteral("-") + c.toLower() : QString(c);
+        save(dialog, name + QStringLiteral(".png"));
         auto* port = qobject_cast<app::PortDialog*>(&dialog);
         if (!port) return QDialog::Rejected;
-        port->show();
-        QApplication::processEvents();
-        save(*port, "port-dialog.png");
         port->okButton.click();
         return port->result();
     }
 
-    void save(QWidget& widget, const char* name) {
-        const QString path = folder_.filePath(QString::fromLatin1(name));
+    void save(QWidget& widget, const QString& name) {
+        const QString path = folder_.filePath(name);
         if (!widget.grab().save(path)) {
             std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
             ok_ = false;
@@ -66,7 +71,10 @@ int main(int argc, char** argv) {
     frame.runCommand(app::command::OpenPort);
     frame.runCommand(app::command::TestCardType);
     QApplication::processEvents();
-    photographer.save(frame, "main-window.png");
+    photographer.save(frame, QStringLiteral("main-window.png"));
+
+    app::AboutDialog about(&frame);
+    ui::execModal(about);
 
     ui::Prompter::install(nullptr);
     return photographer.ok() && frame.view().session().isOpen() ? 0 : 1;
