@@ -11,7 +11,7 @@ std::vector<uint8_t> uidFromSerial(CardKind kind, uint32_t serial) {
     if (serial == 0) serial = kDefaultSerial;
     std::vector<uint8_t> uid{static_cast<uint8_t>(serial), static_cast<uint8_t>(serial >> 8),
                              static_cast<uint8_t>(serial >> 16), static_cast<uint8_t>(serial >> 24)};
-    if (kind == CardKind::Ultralight) {
+    if (Card::hasSevenByteSerial(kind)) {
         // Seven bytes: the manufacturer code first, then the four given bytes and two more.
         uid.insert(uid.begin(), 0x04);
         uid.push_back(static_cast<uint8_t>(uid[1] ^ uid[2]));

@@ -29,17 +29,24 @@ public:
     // Serial number at cascade level 1 or 2, low byte first as the card sends it.
     uint32_t serial(int level) const;
     bool cascaded() const { return uid_.size() == 7; }
+    static bool hasSevenByteSerial(CardKind kind) {
+        return kind == CardKind::Ultralight || kind == CardKind::MifareDes;
+    }
     bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
 
     std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model
 
     CardState state = CardState::Idle;
     int level = 1; // cascade level reached while Ready
+    // Woken from halt by a request for all cards: the card stays halted at
+    // heart and falls back to halt, not idle, on an error or a request for idle cards.
+    bool wokenFromHalt = false;
 
     // Power lost (RF reset, leaving and entering the field).
     void powerReset() {
         state = CardState::Idle;
         level = 1;
+        wokenFromHalt = false;
         dropAuthentication();
     }
     virtual void dropAuthentication() {}

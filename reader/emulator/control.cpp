@@ -126,7 +126,7 @@ std::vector<CallRecord> callLog() { return vq::CallLog::instance().records(); }
 void clearCallLog() { vq::CallLog::instance().clear(); }
 
 void reset() {
-    vq::Connections::instance().closeAll();
+    vq::Connections::instance().reset();
     vq::CallLog::instance().clear();
     vq::CallLog::instance().clearInjected();
     auto cards = cardsFromEnvironment();

@@ -4,6 +4,7 @@
 #include "vqrf32.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vqemu {
 
@@ -16,6 +17,40 @@ constexpr char kVersion[] = "10 TAPLAB emulated reader";
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+
+// Payload sizes of the operations that take a fixed one.
+std::optional<size_t> fixedPayloadSize(Op op) {
+    switch (op) {
+    case Op::Hello:
+    case Op::GetVersion:
+    case Op::Halt: return 0;
+    case Op::ChangeAddress:
+    case Op::DisplayMode:
+    case Op::ControlMode:
+    case Op::Brightness:
+    case Op::ConfigCard:
+    case Op::Request:
+    case Op::RequestShc1102:
+    case Op::Anticoll:
+    case Op::Card:
+    case Op::Read:
+    case Op::ReadValue: return 1;
+    case Op::Beep:
+    case Op::RfReset:
+    case Op::ReadSettings:
+    case Op::AuthStored: return 2;
+    case Op::ChangeBaud:
+    case Op::ReadEeprom: return 4;
+    case Op::Select:
+    case Op::InitValue:
+    case Op::Increment:
+    case Op::Decrement: return 5;
+    case Op::LoadKey:
+    case Op::AuthKey: return 8;
+    case Op::Write: return 17;
+    default: return std::nullopt; // text, data of any length, or an unknown operation
+    }
+}
 
 } // namespace
 
@@ -95,6 +130,11 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     vq::Response resp;
     resp.address = r.address;
     resp.op = r.op;
+    // A payload of the wrong size is refused before anything happens.
+    if (auto size = fixedPayloadSize(r.op); size && r.payload.size() != *size) {
+        resp.status = VQ_ERR_ARG;
+        return resp;
+    }
     vq::PayloadReader in(r.payload);
     vq::PayloadWriter out;
     int16_t st = VQ_OK;
@@ -197,7 +237,7 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         st = handleCardOp(r.op, in, out);
         break;
     }
-    if (in.failed() || !in.done()) st = VQ_ERR_ARG; // a payload of the wrong size
+    if (in.failed()) st = VQ_ERR_ARG; // a payload too short for a variable-size operation
     resp.status = st;
     if (st == VQ_OK) resp.payload = std::move(out.bytes);
     return resp;
@@ -268,15 +308,17 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         Card* card = field.active(why);
         if (!card) return why;
         int sector = where;
-        if (op == Op::AuthKey) {
-            sector = card->sectorOfBlock(where);
-            if (sector < 0) return card->blockCount() ? VQ_ERR_ARG : VQ_ERR_NOT_SUPPORTED;
-        } else {
-            if (sector >= kKeySectors) return VQ_ERR_ARG;
+        if (op == Op::AuthStored) {
+            if (sector >= kKeySectors) return VQ_ERR_ARG; // no such key in the reader
             key = keys_[mode & 3][mode >= 4][sector];
+        } else if (card->blockCount() == 0) {
+            return VQ_ERR_NOT_SUPPORTED;
+        } else {
+            sector = card->sectorOfBlock(where);
         }
-        Status st = card->authenticate(sector, mode >= 4, key);
-        if (st == VQ_ERR_AUTH) field.deselect();
+        Status st = sector < 0 ? VQ_ERR_ARG : card->authenticate(sector, mode >= 4, key);
+        // A card that refuses falls back to idle (or halt) and must be selected again.
+        if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();
         return st;
     }
     case Op::Read:
@@ -305,7 +347,6 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     Card* card = field.active(why);
     if (!card) return why;
     Status st = cardMemoryOp(*card, op, block, value, data, out);
-    // A card that refuses a command falls back to idle and must be selected again.
     if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();
     return st;
 }

@@ -55,10 +55,16 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
     for (auto& [id, card] : cards_) {
         bool kindAnswers = shc1102 ? card->kind() == CardKind::Shc1102 : card->answersTypeARequest();
         if (!kindAnswers) continue;
-        if (card->state == CardState::Halted && mode == 0) continue;
+        const bool halted = card->state == CardState::Halted || card->wokenFromHalt;
         card->dropAuthentication();
-        card->state = CardState::Ready;
         card->level = 1;
+        if (halted && mode == 0) {
+            card->state = CardState::Halted;
+            card->wokenFromHalt = false;
+            continue;
+        }
+        card->state = CardState::Ready;
+        card->wokenFromHalt = halted;
         if (!first) first = card.get();
     }
     if (!first) return VQ_NO_CARD;
@@ -85,7 +91,10 @@ Status Field::select(int level, uint32_t serial, uint8_t& size) {
     if (!chosen) return VQ_NO_CARD;
     // The cards not chosen fall back to idle.
     for (auto& [id, card] : cards_) {
-        if (card.get() != chosen && card->state == CardState::Ready) card->state = CardState::Idle;
+        if (card.get() != chosen && card->state == CardState::Ready) {
+            card->state = card->wokenFromHalt ? CardState::Halted : CardState::Idle;
+            card->wokenFromHalt = false;
+        }
         if (card.get() == chosen) {
             if (level == 1 && card->cascaded()) {
                 card->level = 2;
@@ -107,6 +116,7 @@ Status Field::halt() {
     if (!card) return why;
     card->dropAuthentication();
     card->state = CardState::Halted;
+    card->wokenFromHalt = false;
     selected_.reset();
     return VQ_OK;
 }
@@ -137,7 +147,8 @@ void Field::deselect() {
     Status why = VQ_OK;
     if (Card* c = active(why)) {
         c->dropAuthentication();
-        c->state = CardState::Idle;
+        c->state = c->wokenFromHalt ? CardState::Halted : CardState::Idle;
+        c->wokenFromHalt = false;
     }
     selected_.reset();
 }

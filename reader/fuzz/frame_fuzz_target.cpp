@@ -3,6 +3,7 @@
 #include "../emulator/emulated_reader.h"
 #include "../src/frame.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,11 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // As a byte stream.
+    // As a byte stream, in pieces as a serial line delivers it: the last byte
+    // sets the piece size.
     vq::FrameSplitter requests(vq::kRequestStart), responses(vq::kResponseStart);
-    for (auto& f : requests.feed(bytes))
-        if (!vq::decodeRequest(f)) __builtin_trap();
-    for (auto& f : responses.feed(bytes))
-        if (!vq::decodeResponse(f)) __builtin_trap();
+    const size_t piece = size ? 1 + data[size - 1] % 16 : 1;
+    for (size_t at = 0; at < size; at += piece) {
+        auto part = bytes.subspan(at, std::min(piece, size - at));
+        for (auto& f : requests.feed(part))
+            if (!vq::decodeRequest(f)) __builtin_trap();
+        for (auto& f : responses.feed(part))
+            if (!vq::decodeResponse(f)) __builtin_trap();
+    }
     return 0;
 }

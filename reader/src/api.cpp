@@ -7,6 +7,7 @@
 #include "frame.h"
 #include "hex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -32,8 +33,6 @@ std::string bytes(const uint8_t* p, size_t count) {
 }
 
 const std::string kOut = "out";
-
-uint8_t g_address = kBroadcastAddress; // vq_set_addr, used by the next vq_init_485
 
 template <class R, class F>
 R run(const char* op, Args args, F body) {
@@ -87,11 +86,12 @@ bool eepromRange(int32_t offset, int32_t length, size_t payloadRoom) {
     return offset >= 0 && length >= 0 && offset <= 0xFFFF && static_cast<size_t>(length) <= payloadRoom;
 }
 
-// Operations this library does not carry yet: the arguments are still checked.
+// Operations this library does not carry yet: the arguments are still
+// checked, in the same order as everywhere: pointers, then the handle.
 int16_t notSupported(int32_t h, std::initializer_list<const void*> pointers) {
-    if (!Connections::instance().isOpen(h)) return VQ_ERR_HANDLE;
     for (const void* p : pointers)
         if (!p) return VQ_ERR_ARG;
+    if (!Connections::instance().isOpen(h)) return VQ_ERR_HANDLE;
     return VQ_ERR_NOT_SUPPORTED;
 }
 
@@ -108,7 +108,7 @@ int32_t vq_init(int16_t port, int32_t baud) {
 
 int32_t vq_init_485(int16_t port, int32_t baud) {
     return run<int32_t>("vq_init_485", {num(port), num(baud)},
-                        [&] { return Connections::instance().open(port, baud, true, g_address); });
+                        [&] { return Connections::instance().open(port, baud, true, Connections::instance().busAddress()); });
 }
 
 int16_t vq_exit(int32_t h) {
@@ -118,7 +118,7 @@ int16_t vq_exit(int32_t h) {
 
 int16_t vq_set_addr(uint8_t address) {
     return run<int16_t>("vq_set_addr", {num(address)}, [&]() -> int16_t {
-        g_address = address;
+        Connections::instance().setBusAddress(address);
         return VQ_OK;
     });
 }
@@ -195,7 +195,7 @@ int16_t srd_alleeprom(int32_t h, uint8_t offset, uint8_t length, uint8_t* settin
         if (!settings) return VQ_ERR_ARG;
         std::vector<uint8_t> answer;
         int16_t st = callFor(h, Op::ReadSettings, PayloadWriter().u8(offset).u8(length), answer, length);
-        if (st == VQ_OK) std::memcpy(settings, answer.data(), answer.size());
+        if (st == VQ_OK) std::copy(answer.begin(), answer.end(), settings);
         return st;
     });
 }
@@ -206,7 +206,7 @@ int16_t vq_srd_eeprom(int32_t h, int32_t offset, int32_t length, uint8_t* data) 
         std::vector<uint8_t> answer;
         auto p = PayloadWriter().u16(static_cast<uint16_t>(offset)).u16(static_cast<uint16_t>(length));
         int16_t st = callFor(h, Op::ReadEeprom, p, answer, static_cast<size_t>(length));
-        if (st == VQ_OK) std::memcpy(data, answer.data(), answer.size());
+        if (st == VQ_OK) std::copy(answer.begin(), answer.end(), data);
         return st;
     });
 }

@@ -12,10 +12,15 @@ CallLog& CallLog::instance() {
 std::optional<int32_t> CallLog::injected(const char* operation) {
     std::lock_guard lock(mutex_);
     if (pending_.empty()) return std::nullopt;
-    std::optional<int32_t> result;
+    // Every pending failure of the operation counts this call; the first one
+    // due fires, and one due at the same call waits for the next.
     for (auto& p : pending_)
-        if (p.operation == operation && --p.callsLeft == 0 && !result) result = p.result;
-    std::erase_if(pending_, [](const Pending& p) { return p.callsLeft <= 0; });
+        if (p.operation == operation) --p.callsLeft;
+    auto due = std::find_if(pending_.begin(), pending_.end(),
+                            [&](const Pending& p) { return p.operation == operation && p.callsLeft <= 0; });
+    if (due == pending_.end()) return std::nullopt;
+    int32_t result = due->result;
+    pending_.erase(due);
     return result;
 }
 

@@ -58,9 +58,20 @@ bool Connections::isOpen(int32_t handle) {
     return open_.count(handle) > 0;
 }
 
-void Connections::closeAll() {
+void Connections::reset() {
     std::lock_guard lock(mutex_);
     open_.clear();
+    busAddress_ = kBroadcastAddress;
+}
+
+void Connections::setBusAddress(uint8_t address) {
+    std::lock_guard lock(mutex_);
+    busAddress_ = address;
+}
+
+uint8_t Connections::busAddress() {
+    std::lock_guard lock(mutex_);
+    return busAddress_;
 }
 
 int16_t Connections::exchange(int32_t handle, Op op, const std::vector<uint8_t>& payload,

@@ -19,7 +19,12 @@ public:
     int32_t open(int16_t port, int32_t baud, bool rs485, uint8_t address);
     bool close(int32_t handle);
     bool isOpen(int32_t handle);
-    void closeAll();
+    // Closes every handle and forgets the bus address.
+    void reset();
+
+    // The RS-485 address that vq_init_485 opens with (vq_set_addr).
+    void setBusAddress(uint8_t address);
+    uint8_t busAddress();
 
     // Sends op with payload and waits for the answer. Returns the reader's
     // status; on 0 the answer's payload is in answer (when given).
@@ -40,6 +45,7 @@ private:
 
     std::mutex mutex_;
     std::map<int32_t, Connection> open_;
+    uint8_t busAddress_ = kBroadcastAddress;
     int32_t nextHandle_ = 1;
 };
 

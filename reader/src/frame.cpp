@@ -93,6 +93,17 @@ size_t FrameSplitter::headerSize() const {
     return start_ == kRequestStart ? kRequestHeader : kResponseHeader;
 }
 
+size_t FrameSplitter::completeFrameAfter(size_t at) const {
+    const size_t header = headerSize();
+    for (size_t p = at + 1; p + header <= buffer_.size(); ++p) {
+        if (buffer_[p] != start_) continue;
+        size_t len = get16(std::span<const uint8_t>(buffer_).subspan(p), header - 2);
+        if (len > kMaxPayload || buffer_.size() - p < header + len + 2) continue;
+        if (check(std::span<const uint8_t>(buffer_).subspan(p, header + len + 2), start_, header)) return p;
+    }
+    return buffer_.size();
+}
+
 std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> bytes) {
     std::vector<std::vector<uint8_t>> frames;
     const size_t header = headerSize();
@@ -107,7 +118,14 @@ std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> b
             continue;
         }
         size_t total = header + len + 2;
-        if (buffer_.size() - at < total) break;
+        if (buffer_.size() - at < total) {
+            // A start byte in noise may announce a long frame; a whole frame
+            // that checks out further on is not held back by it.
+            size_t next = completeFrameAfter(at);
+            if (next == buffer_.size()) break;
+            at = next;
+            continue;
+        }
         auto candidate = std::span<const uint8_t>(buffer_).subspan(at, total);
         if (check(candidate, start_, header)) {
             frames.emplace_back(candidate.begin(), candidate.end());

@@ -88,6 +88,8 @@ public:
 
 private:
     size_t headerSize() const;
+    // Where the first whole, valid frame after `at` starts, or the buffer's size.
+    size_t completeFrameAfter(size_t at) const;
     uint8_t start_;
     std::vector<uint8_t> buffer_;
 };

@@ -104,6 +104,12 @@ TEST_F(EmulatorTest, EveryOperationRefusesAClosedHandle) {
     ASSERT_EQ(vq_exit(closed), VQ_OK);
     for (auto& op : operations()) EXPECT_EQ(op.call(closed, false), VQ_ERR_HANDLE) << op.name;
     for (auto& op : operations()) EXPECT_EQ(op.call(0, false), VQ_ERR_HANDLE) << op.name;
+    // Pointers are checked before the handle.
+    for (auto& op : operations()) {
+        if (kWithPointers.count(op.name)) {
+            EXPECT_EQ(op.call(closed, true), VQ_ERR_ARG) << op.name;
+        }
+    }
     // 54 with a handle here, plus the two opens, vq_set_addr, hex_a and a_hex.
     EXPECT_EQ(operations().size() + 5, 59u);
 }

@@ -74,9 +74,13 @@ TEST_F(EmulatorTest, CardOfAnUnknownFamily) {
     EXPECT_FALSE(vqemu::setTagType(card + 100, 0x0123));
 }
 
-TEST_F(EmulatorTest, SevenByteSerialNeedsTheSecondCascadeLevel) {
+class SevenByteSerial : public EmulatorTest, public ::testing::WithParamInterface<CardKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SevenByteSerial, ::testing::Values(CardKind::Ultralight, CardKind::MifareDes));
+
+TEST_P(SevenByteSerial, NeedsTheSecondCascadeLevel) {
     vqemu::clearField();
-    vqemu::placeCard(CardKind::Ultralight, 0x44332211);
+    vqemu::placeCard(GetParam(), 0x44332211);
     uint16_t tag = 0;
     uint32_t first = 0, second = 0;
     uint8_t size = 0;
@@ -89,7 +93,7 @@ TEST_F(EmulatorTest, SevenByteSerialNeedsTheSecondCascadeLevel) {
     EXPECT_EQ(size, 0x04); // serial number not complete
     ASSERT_EQ(vq_anticoll2(h, 0, &second), VQ_OK);
     ASSERT_EQ(vq_select2(h, second, &size), VQ_OK);
-    EXPECT_EQ(size, 0x00);
+    EXPECT_EQ(size, GetParam() == CardKind::Ultralight ? 0x00 : 0x20);
     EXPECT_EQ(vq_halt(h), VQ_OK);
 }
 
@@ -114,6 +118,21 @@ TEST_F(EmulatorTest, HaltedCardAnswersOnlyTheRequestForAll) {
     vqemu::removeCard(card);
     vqemu::placeCard(CardKind::MifareOne);
     EXPECT_EQ(vq_request(h, 0, &tag), VQ_OK);
+}
+
+TEST_F(EmulatorTest, CardWokenFromHaltStaysHaltedAtHeart) {
+    uint32_t serial = 0;
+    ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
+    ASSERT_EQ(vq_halt(h), VQ_OK);
+    ASSERT_EQ(vq_card(h, 1, &serial), VQ_OK);
+    EXPECT_EQ(vq_card(h, 0, &serial), VQ_NO_CARD); // a request for idle cards sends it back to halt
+    EXPECT_TRUE(vqemu::cardHalted(card));
+
+    ASSERT_EQ(vq_card(h, 1, &serial), VQ_OK);
+    EXPECT_EQ(vq_authentication_passaddr_hex(h, 0, 7, "FFFFFFFFFFFF"), VQ_ERR_AUTH);
+    EXPECT_TRUE(vqemu::cardHalted(card)); // an error too
+    EXPECT_EQ(vq_card(h, 0, &serial), VQ_NO_CARD);
+    EXPECT_EQ(vq_card(h, 1, &serial), VQ_OK);
 }
 
 TEST_F(EmulatorTest, EmptyFieldAndBadRequestMode) {

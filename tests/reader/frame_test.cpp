@@ -1,3 +1,4 @@
+#include "emulator/emulated_reader.h"
 #include "src/frame.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,35 @@ TEST(Frames, SplitterFindsFramesInAByteStream) {
     auto found = splitter.feed(broken);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], a);
+}
+
+TEST(Frames, NoiseAnnouncingALongFrameDoesNotHoldBackARealOne) {
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(encode(Request{1, Op::Beep, {10, 0}}, frame));
+    std::vector<uint8_t> stream = {0xA5, 0x00, 0x00, 0xFF, 0x03}; // "1023 bytes follow"
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    FrameSplitter splitter(kRequestStart);
+    std::vector<std::vector<uint8_t>> found;
+    for (uint8_t byte : stream)
+        for (auto& f : splitter.feed(std::span(&byte, 1))) found.push_back(f);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], frame);
+}
+
+TEST(Frames, ReaderRefusesAPayloadOfTheWrongSizeBeforeActing) {
+    vqemu::EmulatedReader reader;
+    std::vector<uint8_t> frame;
+    for (auto request : {Request{0xFF, Op::ChangeAddress, {7, 0}}, Request{0xFF, Op::Beep, {10, 0, 0}},
+                         Request{0xFF, Op::LoadKey, {0, 0, 1, 2, 3, 4, 5, 6, 7}}}) {
+        ASSERT_TRUE(encode(request, frame));
+        auto answer = decodeResponse(reader.receive(frame, 115200));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 5);
+    }
+    auto state = reader.state();
+    EXPECT_EQ(state.address, 1);
+    EXPECT_TRUE(state.beeps.empty());
+    EXPECT_EQ(reader.key(0, false, 0), vqemu::kDefaultKey);
 }
 
 TEST(Frames, PayloadReaderStopsAtTheEnd) {

@@ -256,6 +256,10 @@ TEST_F(EmulatorTest, ReadAndWriteStayInsideTheAuthenticatedSector) {
                             "00112233445566778899AABBCCDDEEFG", ""})
         EXPECT_EQ(vq_write_hex(h, 5, bad), VQ_ERR_ARG) << bad;
     EXPECT_EQ(vq_authentication(h, 0, 16), VQ_ERR_ARG); // no sector 16 on a 1K card
+    EXPECT_EQ(vq_authentication(h, 0, 1), VQ_ERR_NOT_SELECTED); // and the card fell back to idle
+    selectAndAuth(1);
+    EXPECT_EQ(vq_authentication_passaddr_hex(h, 0, 200, "5E2D9C417A0B"), VQ_ERR_ARG);
+    EXPECT_EQ(vq_authentication(h, 0, 1), VQ_ERR_NOT_SELECTED);
 }
 
 TEST_F(EmulatorTest, S70LargeSectorsUseGroupsOfFiveBlocks) {

@@ -74,6 +74,9 @@ TEST_F(EmulatorTest, UserMemoryRoundTripsAndStaysInBounds) {
     EXPECT_EQ(text[5], '#');
     ASSERT_EQ(vq_srd_eepromhex(h, 5, 0, text), VQ_OK);
     EXPECT_STREQ(text, "");
+    EXPECT_EQ(vq_srd_eeprom(h, VQ_EEPROM_SIZE, 0, back.data()), VQ_OK); // nothing to read, nothing written
+    EXPECT_EQ(srd_alleeprom(h, 0, 0, back.data()), VQ_OK);
+    EXPECT_EQ(back[50], 0xEE);
 
     EXPECT_EQ(vq_srd_eeprom(h, VQ_EEPROM_SIZE - 1, 2, back.data()), VQ_ERR_ARG);
     EXPECT_EQ(vq_swr_eeprom(h, VQ_EEPROM_SIZE, 1, pattern.data()), VQ_ERR_ARG);

@@ -112,6 +112,21 @@ TEST_F(EmulatorTest, InjectedFailureHitsTheNthCallOnly) {
     EXPECT_EQ(vqemu::readerState().beeps.size(), 2u);
 }
 
+TEST_F(EmulatorTest, FailuresDueAtTheSameCallComeOneAfterTheOther) {
+    vqemu::failCall("vq_beep", 1, 77);
+    vqemu::failCall("vq_beep", 1, 88);
+    EXPECT_EQ(vq_beep(h, 1), 77);
+    EXPECT_EQ(vq_beep(h, 1), 88);
+    EXPECT_EQ(vq_beep(h, 1), VQ_OK);
+}
+
+TEST(Port, ResetForgetsTheBusAddress) {
+    vq_set_addr(5);
+    vqemu::reset();
+    EXPECT_GT(vq_init_485(VQRF32_USB, 115200), 0);
+    vqemu::reset();
+}
+
 TEST_F(EmulatorTest, CallLogRecordsOperationsArgumentsAndResults) {
     uint32_t serial = 0;
     vq_card(h, 0, &serial);

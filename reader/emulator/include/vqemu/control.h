@@ -20,7 +20,7 @@ enum class CardKind {
     Fm11rf32,    // FM11RF32, tag type 0x0004, size 0x53, 64 sectors of 4 blocks
     MifareLight, // tag type 0x0010
     MifarePro,   // tag type 0x0008
-    MifareDes,   // tag type 0x0344
+    MifareDes,   // tag type 0x0344, 7-byte serial number
     Ultralight,  // tag type 0x0044, 7-byte serial number (two cascade levels)
     Fm11rf005,   // tag type 0x0005
     Shc1102,     // tag type 0x3300, answers only vq_request_shc1102
@@ -45,6 +45,8 @@ bool removeCard(CardId id);
 void clearField();
 std::vector<CardId> cardsInField();
 std::optional<CardKind> cardKind(CardId id);
+// The serial number vq_anticoll returns: for a seven-byte serial the
+// cascade tag 0x88 and the first three bytes.
 std::optional<uint32_t> cardSerial(CardId id);
 bool cardHalted(CardId id);
 // Card memory as stored, bypassing keys and access bits.
