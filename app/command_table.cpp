@@ -37,7 +37,7 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     // "Tool(&T)"
     {c::M1ReadAndWrite, "M1 Card Read and Write", nullptr, PortOpen, none, nullptr},
     // Toolbar only
-    {c::DevicePanel, "设备操作", "准备设备蜂鸣及显示操作\n设备操作", PortOpen, none, nullptr},
+    {c::DevicePanel, "设备操作", "准备设备蜂鸣及显示操作\n设备操作", PortOpen, none, "Ctrl+Alt+P"},
     // No menu entry of their own: the "More(&M)" menu and the shortcuts reach them.
     {c::SetMifareLight, "MIFARE LIGHT(&L)", "Set Card Type As MIFARE LIGHT", Always, CardType::MifareLight,
      "Ctrl+Shift+L"},

@@ -72,9 +72,16 @@ PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
     lists_.bindComboIndex(portCombo, portEntry_);
     lists_.bindComboIndex(baudCombo, baudEntry_);
 
-    connect(&okButton, &QPushButton::clicked, this, &PortDialog::openPort);
-    connect(&detectButton, &QPushButton::clicked, this, &PortDialog::detectBaudRate);
-    connect(&rs485Box, &QCheckBox::clicked, this, &PortDialog::showRs485Controls);
+    // After each action the form shows the values the action went on with.
+    const auto action = [this](void (PortDialog::*act)()) {
+        return [this, act] {
+            (this->*act)();
+            showMembers();
+        };
+    };
+    connect(&okButton, &QPushButton::clicked, this, action(&PortDialog::openPort));
+    connect(&detectButton, &QPushButton::clicked, this, action(&PortDialog::detectBaudRate));
+    connect(&rs485Box, &QCheckBox::clicked, this, action(&PortDialog::showRs485Controls));
     connect(&cancelButton, &QPushButton::clicked, this, &PortDialog::reject);
 
     ui::nameControls(*this);

@@ -5,8 +5,10 @@
 namespace ui {
 
 Answer appMessageBox(const QString& text, Buttons buttons, Icon icon) {
+    // An application box without an icon of its own gets the exclamation.
+    const Icon shown = icon == Icon::None ? Icon::Exclamation : icon;
     return Prompter::current().showMessage(
-        nullptr, {BoxKind::Application, QString::fromUtf8(kApplicationTitle), icon, text, buttons});
+        nullptr, {BoxKind::Application, QString::fromUtf8(kApplicationTitle), shown, text, buttons});
 }
 
 Answer windowMessageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons,

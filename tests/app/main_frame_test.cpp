@@ -100,12 +100,40 @@ TEST_F(MainFrame, EveryCommandHasAWayInWithText) {
         EXPECT_TRUE(reachable.contains(info.id)) << info.id;
 }
 
+TEST_F(MainFrame, MenusHoldTheirCommandsInOrder) {
+    std::vector<std::pair<QString, QStringList>> menus;
+    for (QAction* top : frame->menuBar()->actions()) {
+        QStringList items;
+        for (QAction* a : menuActions(top->menu())) items << a->text();
+        menus.emplace_back(top->text(), items);
+    }
+    ASSERT_EQ(menus.size(), 7u);
+    EXPECT_EQ(menus[0], (std::pair<QString, QStringList>{
+                            "Device Management(&F)",
+                            {"Open Port(&I)", "Close Port(&C)", "Load Device Key(&L)", "Exit(&X)"}}));
+    EXPECT_EQ(menus[1], (std::pair<QString, QStringList>{
+                            "Set Card Type(&S)", {"MIFARE ONE(&O)", "MIFARE S70(&S)", "Test Card Type(&T)"}}));
+    EXPECT_EQ(menus[2], (std::pair<QString, QStringList>{"Card Operation(&O)",
+                                                         {"Authentication(&P)", "Read and Write(&Z)",
+                                                          "Automatic Test(&A)", "Intensify Test(&Q)",
+                                                          "Value Operation(&V)"}}));
+    EXPECT_EQ(frame->menuBar()->actions()[2]->menu()->actions()[0]->text(), "MIFARE ONE/S70 Card(&0)");
+    EXPECT_EQ(menus[3], (std::pair<QString, QStringList>{"Tool(&T)", {"M1 Card Read and Write"}}));
+    EXPECT_EQ(menus[4].first, "More(&M)");
+    EXPECT_EQ(menus[5], (std::pair<QString, QStringList>{"View(&V)", {"Tool Bar(&T)", "Status Bar(&S)"}}));
+    EXPECT_EQ(menus[6], (std::pair<QString, QStringList>{"Help(&H)",
+                                                         {"Reader Version(&V)", "About TAPLAB(&A)..."}}));
+    // The device panel is on the toolbar only.
+    for (const auto& [title, items] : menus) EXPECT_FALSE(items.contains("设备操作")) << title.toStdString();
+}
+
 TEST_F(MainFrame, CommandsWithoutMenuOfTheirOwnHaveShortcuts) {
     const int ids[] = {c::SetMifareLight, c::CpuCard,        c::UserData,      c::Rs485,
                        c::Shc1102Card,    c::SetMifarePro,   c::SetShc1102,    c::DesCard,
                        c::SetMifareDes,   c::UltralightCard, c::SetUltralight, c::HelpTopics,
                        c::SetFm11rf32,    c::ClearingTool,   c::Fm11rf32Card,  c::SetFm11rf005,
-                       c::Fm11rf005Card,  c::RfTypeA,        c::RfTypeB,       c::Rf15693};
+                       c::Fm11rf005Card,  c::RfTypeA,        c::RfTypeB,       c::Rf15693,
+                       c::DevicePanel};
     std::set<QString> shortcuts;
     for (int id : ids) {
         const QKeySequence key = frame->action(id)->shortcut();

@@ -207,6 +207,20 @@ TEST_F(PortDialogTest, BadAddresses) {
     EXPECT_FALSE(session().isOpen());
 }
 
+TEST_F(PortDialogTest, FormShowsTheAddressTheAttemptWentOnWith) {
+    vqemu::failCall("vq_init_485", 1, VQ_INIT_NO_ANSWER);
+    openPort([](PortDialog& d) {
+        d.rs485Box.click();
+        d.addressEdit.setText("abc");
+        d.okButton.click();
+        EXPECT_FALSE(ended(d));
+        EXPECT_EQ(d.addressEdit.text(), "255");
+        d.cancelButton.click();
+    });
+    EXPECT_EQ(prompter.messageTexts(), (QStringList{"请键入一个整数。", "Initialize port Error!"}));
+    EXPECT_FALSE(session().isOpen());
+}
+
 TEST_F(PortDialogTest, DetectionFindsTheRateOnTheFourthAttempt) {
     vqemu::answerOnlyAtBaud(9600);
     openPort([](PortDialog& d) {

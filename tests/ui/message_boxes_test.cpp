@@ -25,6 +25,7 @@ TEST(MessageBoxes, CaptionAndIconFollowTheKindOfBox) {
 
     ui::appMessageBox("Baud Rate:9600");
     ui::appMessageBox("Overwrite?", Buttons::YesNo, Icon::Question);
+    ui::appMessageBox("No icon given", Buttons::Ok, Icon::None);
     ui::windowMessageBox(&owner, "Reader Version:1.0");
     ui::windowMessageBox(&owner, "Initialize port Error!", "Information", Buttons::Ok, Icon::Information);
     ui::windowMessageBox(&owner, "写卡失败!", "错误提示", Buttons::OkCancel, Icon::Stop);
@@ -33,6 +34,7 @@ TEST(MessageBoxes, CaptionAndIconFollowTheKindOfBox) {
               (std::vector<Message>{
                   {BoxKind::Application, title, Icon::Exclamation, "Baud Rate:9600", Buttons::Ok},
                   {BoxKind::Application, title, Icon::Question, "Overwrite?", Buttons::YesNo},
+                  {BoxKind::Application, title, Icon::Exclamation, "No icon given", Buttons::Ok},
                   {BoxKind::Window, title, Icon::None, "Reader Version:1.0", Buttons::Ok},
                   {BoxKind::Window, "Information", Icon::Information, "Initialize port Error!", Buttons::Ok},
                   {BoxKind::Window, "错误提示", Icon::Stop, "写卡失败!", Buttons::OkCancel},
