@@ -19,7 +19,7 @@ namespace {
 // Plays the operator: photographs the port dialog and opens the port with it.
 class Photographer : public ui::Prompter {
 public:
-    explicit Photographer(QDir folder) : folder_(std::move(folder)) {}
+    explicit Photographer(const QDir& folder) : folder_(folder) {}
 
     ui::Answer showMessage(QWidget*, const ui::Message& message) override {
         std::fprintf(stderr, "screenshots: unexpected message \"%s\"\n", qPrintable(message.text));
