@@ -117,7 +117,7 @@ ReaderState readerState() {
 }
 
 std::optional<Key> readerKey(int set, bool keyB, int sector) {
-    if (set < 0 || set > 2 || sector < 0 || sector >= kKeySectors) return std::nullopt;
+    if (set < 0 || set > 2 || sector < 0 || sector >= VQ_KEY_SECTORS) return std::nullopt;
     return locked([&](EmulatedReader& r) { return std::optional(r.key(set, keyB, sector)); });
 }
 

@@ -18,6 +18,8 @@ bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
+bool validKeyMode(uint8_t mode) { return mode <= 2 || (mode >= 4 && mode <= 6); }
+
 // Payload sizes of the operations that take a fixed one.
 std::optional<size_t> fixedPayloadSize(Op op) {
     switch (op) {
@@ -68,7 +70,7 @@ void EmulatedReader::factoryReset() {
     settings_[1] = 1; // showing the time
     settings_[2] = 8;
     clock_.clear();
-    eeprom_.assign(kEepromSize, 0);
+    eeprom_.assign(VQ_EEPROM_SIZE, 0);
     for (auto& set : keys_)
         for (auto& ab : set)
             for (auto& k : ab) k = kDefaultKey;
@@ -88,7 +90,6 @@ ReaderState EmulatedReader::state() const {
     s.controlMode = settings_[0];
     s.displayMode = settings_[1];
     s.brightness = settings_[2];
-    s.settings = settings_;
     s.clock = clock_;
     s.eeprom = eeprom_;
     s.rfMode = rfMode_;
@@ -189,20 +190,20 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         break;
     case Op::ReadSettings: {
         size_t offset = in.u8(), length = in.u8();
-        if (offset + length > kSettingsSize) st = VQ_ERR_ARG;
+        if (offset + length > VQ_SETTINGS_SIZE) st = VQ_ERR_ARG;
         else out.raw(std::span(settings_).subspan(offset, length));
         break;
     }
     case Op::ReadEeprom: {
         size_t offset = in.u16(), length = in.u16();
-        if (offset + length > kEepromSize) st = VQ_ERR_ARG;
+        if (offset + length > VQ_EEPROM_SIZE) st = VQ_ERR_ARG;
         else out.raw(std::span(eeprom_).subspan(offset, length));
         break;
     }
     case Op::WriteEeprom: {
         size_t offset = in.u16();
         auto data = in.rest();
-        if (offset + data.size() > kEepromSize) st = VQ_ERR_ARG;
+        if (offset + data.size() > VQ_EEPROM_SIZE) st = VQ_ERR_ARG;
         else std::copy(data.begin(), data.end(), eeprom_.begin() + static_cast<ptrdiff_t>(offset));
         break;
     }
@@ -226,7 +227,7 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     case Op::LoadKey: {
         uint8_t mode = in.u8(), sector = in.u8();
         auto key = in.raw(6);
-        if (in.failed() || mode == 3 || mode > 6 || sector >= kKeySectors) {
+        if (in.failed() || !validKeyMode(mode) || sector >= VQ_KEY_SECTORS) {
             st = VQ_ERR_ARG;
             break;
         }
@@ -303,13 +304,13 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
             if (in.failed()) return VQ_ERR_ARG;
             std::copy(k.begin(), k.end(), key.begin());
         }
-        if (mode == 3 || mode > 6) return VQ_ERR_ARG;
+        if (!validKeyMode(mode)) return VQ_ERR_ARG;
         Status why = VQ_OK;
         Card* card = field.active(why);
         if (!card) return why;
         int sector = where;
         if (op == Op::AuthStored) {
-            if (sector >= kKeySectors) return VQ_ERR_ARG; // no such key in the reader
+            if (sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG; // no such key in the reader
             key = keys_[mode & 3][mode >= 4][sector];
         } else if (card->blockCount() == 0) {
             return VQ_ERR_NOT_SUPPORTED;
@@ -351,27 +352,26 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     return st;
 }
 
-int16_t EmulatedReader::cardMemoryOp(Card& c, Op op, uint8_t block, int32_t value, Block& data,
+int16_t EmulatedReader::cardMemoryOp(Card& card, Op op, uint8_t block, int32_t value, Block& data,
                                      vq::PayloadWriter& out) {
-    Card* card = &c;
     switch (op) {
     case Op::Read: {
-        Status st = card->read(block, data);
+        Status st = card.read(block, data);
         if (st == VQ_OK) out.raw(data);
         return st;
     }
     case Op::Write:
-        return card->write(block, data);
+        return card.write(block, data);
     case Op::ReadValue: {
-        Status st = card->readValue(block, value);
+        Status st = card.readValue(block, value);
         if (st == VQ_OK) out.i32(value);
         return st;
     }
     case Op::InitValue:
-        return card->initValue(block, value);
+        return card.initValue(block, value);
     case Op::Increment:
     case Op::Decrement:
-        return card->addValue(block, value, op == Op::Increment);
+        return card.addValue(block, value, op == Op::Increment);
     default:
         return VQ_ERR_NOT_SUPPORTED;
     }

@@ -4,6 +4,7 @@
 #include "../src/frame.h"
 #include "field.h"
 #include "vqemu/control.h"
+#include "vqrf32.h"
 
 #include <array>
 #include <mutex>
@@ -13,9 +14,6 @@
 
 namespace vqemu {
 
-inline constexpr size_t kEepromSize = 512;
-inline constexpr size_t kSettingsSize = 16;
-inline constexpr int kKeySectors = 64;
 inline constexpr size_t kBeepLogLimit = 1024;
 
 class EmulatedReader {
@@ -46,10 +44,10 @@ private:
     std::string version_;
     std::vector<uint16_t> beeps_;
     std::string displayText_;
-    std::array<uint8_t, kSettingsSize> settings_{}; // 0 display control, 1 format, 2 brightness
+    std::array<uint8_t, VQ_SETTINGS_SIZE> settings_{}; // 0 display control, 1 format, 2 brightness
     std::string clock_;
     std::vector<uint8_t> eeprom_;
-    Key keys_[3][2][kKeySectors]{};
+    Key keys_[3][2][VQ_KEY_SECTORS]{};
     uint8_t rfMode_ = 0x41;
     bool rfOn_ = true;
     uint8_t address_ = 1;

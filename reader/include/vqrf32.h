@@ -53,6 +53,7 @@ extern "C" {
 #define VQ_BLOCK_HEX_SIZE 33
 #define VQ_EEPROM_SIZE 512
 #define VQ_SETTINGS_SIZE 16
+#define VQ_KEY_SECTORS 64      /* sectors of key memory per key set and key */
 #define VQ_ANSWER_HEX_SIZE 511  /* 255 bytes as hexadecimal text */
 #define VQ_REQUEST_B_SIZE 256
 

@@ -66,17 +66,10 @@ void putHex(std::span<const uint8_t> b, char* out) {
 
 bool validKeyMode(uint8_t m) { return m <= 2 || (m >= 4 && m <= 6); }
 
-// Exactly 2 * n hexadecimal digits.
-std::optional<std::vector<uint8_t>> hexArg(const char* s, size_t n) {
-    if (!s || strnlen(s, 2 * n + 1) != 2 * n) return std::nullopt;
-    std::vector<uint8_t> out(n);
-    if (!fromHex(std::string_view(s, 2 * n), out)) return std::nullopt;
-    return out;
-}
-
-// The first 2 * n characters must be hexadecimal digits; the rest is not read.
-std::optional<std::vector<uint8_t>> hexPrefix(const char* s, size_t n) {
-    if (!s || strnlen(s, 2 * n) != 2 * n) return std::nullopt;
+// n bytes from the first 2 * n characters, which must be hexadecimal digits.
+// An exact text may not go on past them; otherwise the rest is not read.
+std::optional<std::vector<uint8_t>> hexArg(const char* s, size_t n, bool exact = true) {
+    if (!s || strnlen(s, 2 * n + (exact ? 1 : 0)) != 2 * n) return std::nullopt;
     std::vector<uint8_t> out(n);
     if (!fromHex(std::string_view(s, 2 * n), out)) return std::nullopt;
     return out;
@@ -236,7 +229,7 @@ int16_t vq_srd_eepromhex(int32_t h, int32_t offset, int32_t length, char* out) {
 int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char* s) {
     return run<int16_t>("vq_swr_eepromhex", {num(h), num(offset), num(length), text(s)}, [&]() -> int16_t {
         if (!s || !eepromRange(offset, length, kMaxPayload - 2)) return VQ_ERR_ARG;
-        auto data = hexPrefix(s, static_cast<size_t>(length));
+        auto data = hexArg(s, static_cast<size_t>(length), false);
         if (!data) return VQ_ERR_ARG;
         return call(h, Op::WriteEeprom, PayloadWriter().u16(static_cast<uint16_t>(offset)).raw(*data));
     });
@@ -322,14 +315,14 @@ int16_t vq_halt(int32_t h) {
 int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char* key12) {
     return run<int16_t>("vq_load_key_hex", {num(h), num(keyMode), num(sector), text(key12)}, [&]() -> int16_t {
         auto key = hexArg(key12, 6);
-        if (!validKeyMode(keyMode) || sector > 63 || !key) return VQ_ERR_ARG;
+        if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS || !key) return VQ_ERR_ARG;
         return call(h, Op::LoadKey, PayloadWriter().u8(keyMode).u8(sector).raw(*key));
     });
 }
 
 int16_t vq_authentication(int32_t h, uint8_t keyMode, uint8_t sector) {
     return run<int16_t>("vq_authentication", {num(h), num(keyMode), num(sector)}, [&]() -> int16_t {
-        if (!validKeyMode(keyMode) || sector > 63) return VQ_ERR_ARG;
+        if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
         return call(h, Op::AuthStored, PayloadWriter().u8(keyMode).u8(sector));
     });
 }

@@ -84,7 +84,6 @@ public:
     explicit FrameSplitter(uint8_t startByte) : start_(startByte) {}
     // Adds bytes; returns the frames completed by them.
     std::vector<std::vector<uint8_t>> feed(std::span<const uint8_t> bytes);
-    void clear() { buffer_.clear(); }
 
 private:
     size_t headerSize() const;
@@ -117,8 +116,6 @@ public:
     std::span<const uint8_t> raw(size_t n);
     std::span<const uint8_t> rest();
     bool failed() const { return failed_; }
-    // True when everything was read and nothing failed.
-    bool done() const { return !failed_ && pos_ == p_.size(); }
 
 private:
     std::span<const uint8_t> p_;

@@ -5,6 +5,18 @@
 
 using namespace vq;
 
+namespace {
+
+// Byte by byte, as a serial line delivers them.
+std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter, const std::vector<uint8_t>& stream) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint8_t byte : stream)
+        for (auto& f : splitter.feed(std::span(&byte, 1))) frames.push_back(f);
+    return frames;
+}
+
+} // namespace
+
 TEST(Frames, RoundTripBothDirections) {
     Request rq{7, Op::Write, {4, 1, 2, 3}};
     std::vector<uint8_t> bytes;
@@ -53,10 +65,7 @@ TEST(Frames, SplitterFindsFramesInAByteStream) {
     stream.insert(stream.end(), b.begin(), b.end());
 
     FrameSplitter splitter(kResponseStart);
-    std::vector<std::vector<uint8_t>> frames;
-    // Byte by byte, as a serial line delivers them.
-    for (uint8_t byte : stream)
-        for (auto& f : splitter.feed(std::span(&byte, 1))) frames.push_back(f);
+    auto frames = feedByteByByte(splitter, stream);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], a);
     EXPECT_EQ(frames[1], b);
@@ -76,9 +85,7 @@ TEST(Frames, NoiseAnnouncingALongFrameDoesNotHoldBackARealOne) {
     std::vector<uint8_t> stream = {0xA5, 0x00, 0x00, 0xFF, 0x03}; // "1023 bytes follow"
     stream.insert(stream.end(), frame.begin(), frame.end());
     FrameSplitter splitter(kRequestStart);
-    std::vector<std::vector<uint8_t>> found;
-    for (uint8_t byte : stream)
-        for (auto& f : splitter.feed(std::span(&byte, 1))) found.push_back(f);
+    auto found = feedByteByByte(splitter, stream);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], frame);
 }

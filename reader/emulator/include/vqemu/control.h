@@ -76,7 +76,6 @@ struct ReaderState {
     uint8_t displayMode = 0;          // 1 time, 0 date
     uint8_t controlMode = 0;          // 0 host, 1 reader
     uint8_t brightness = 0;
-    std::array<uint8_t, 16> settings{};
     std::string clock;                // last valid 14-digit text, empty until set
     std::vector<uint8_t> eeprom;
     uint8_t rfMode = 0x41;
