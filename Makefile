@@ -1,5 +1,5 @@
 # The project's commands. Each one installs what is missing first.
-.PHONY: bootstrap run test bench fuzz screenshots clean
+.PHONY: bootstrap run test test-release bench fuzz screenshots clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -13,6 +13,12 @@ test: bootstrap
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The optimised build with warnings as errors and every test (CI runs it too).
+test-release: bootstrap
+	cmake --preset release-tests
+	cmake --build --preset release-tests
+	ctest --preset release-tests
 
 bench: bootstrap
 	cmake --preset release

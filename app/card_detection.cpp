@@ -1,35 +1,29 @@
 #include "app/card_detection.h"
 
-#include "vqrf32.h"
-
 namespace app {
 
 namespace {
 
 constexpr std::uint8_t kIdleCardsOnly = 0;
-constexpr std::uint16_t kClassicTag = 0x0004;
-constexpr std::uint8_t kFm11rf32Size = 0x53;
 
 } // namespace
 
-CardDetection detectCardType(std::int32_t readerHandle) {
+CardDetection detectCardType(const readerapi::Reader& reader) {
     using Outcome = CardDetection::Outcome;
-    std::uint16_t tagType = 0;
     // SHC1102 cards answer only their own request.
-    if (vq_request(readerHandle, kIdleCardsOnly, &tagType) != VQ_OK &&
-        vq_request_shc1102(readerHandle, kIdleCardsOnly, &tagType) != VQ_OK)
-        return {Outcome::NoCard};
+    auto tag = reader.request(kIdleCardsOnly);
+    if (!tag) tag = reader.requestShc1102(kIdleCardsOnly);
+    if (!tag) return {Outcome::NoCard};
 
-    const auto type = cardTypeForTag(tagType);
+    const auto type = common::typeForTag(*tag);
     if (!type) return {Outcome::UnknownTag};
-    if (tagType != kClassicTag) return {Outcome::Detected, *type};
+    if (*tag != common::kSharedTagType) return {Outcome::Detected, *type};
 
-    // MIFARE One and FM11RF32 share the tag type; the selection's size tells them apart.
-    std::uint32_t serial = 0;
-    vq_anticoll(readerHandle, 0, &serial); // a failure shows in the selection
-    std::uint8_t size = 0;
-    if (vq_select(readerHandle, serial, &size) != VQ_OK) return {Outcome::SelectFailed};
-    return {Outcome::Detected, size == kFm11rf32Size ? CardType::Fm11rf32 : CardType::MifareOne};
+    // A failed anticollision shows in the selection, which then gets serial 0.
+    const std::uint32_t serial = reader.anticoll().valueOr(0);
+    const auto size = reader.select(serial);
+    if (!size) return {Outcome::SelectFailed};
+    return {Outcome::Detected, common::typeForSelection(*size)};
 }
 
 } // namespace app

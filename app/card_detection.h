@@ -1,10 +1,9 @@
 // Finds out which card family is on the reader, from the card request's tag
-// type and, for tag type 0x0004, the size the selection reports.
+// type and, for the tag type two families share, the size the selection reports.
 #pragma once
 
 #include "app/card_type.h"
-
-#include <cstdint>
+#include "readerapi/reader.h"
 
 namespace app {
 
@@ -12,7 +11,7 @@ struct CardDetection {
     enum class Outcome {
         Detected,
         NoCard,       // neither request answered
-        SelectFailed, // tag type 0x0004, but the card could not be selected
+        SelectFailed, // the shared tag type, but the card could not be selected
         UnknownTag,
     };
 
@@ -20,6 +19,6 @@ struct CardDetection {
     CardType type = CardType::MifareOne; // valid when Detected
 };
 
-CardDetection detectCardType(std::int32_t readerHandle);
+CardDetection detectCardType(const readerapi::Reader& reader);
 
 } // namespace app

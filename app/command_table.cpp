@@ -16,6 +16,11 @@ namespace c = command;
 
 constexpr std::optional<CardType> none = std::nullopt;
 
+// The card-type commands are named by the family table.
+constexpr const char* typeText(CardType type) {
+    return common::cardFamily(type).menuText;
+}
+
 constexpr std::array kCommands = std::to_array<CommandInfo>({
     // "Device Management(&F)"
     {c::OpenPort, "Open Port(&I)", "Ready to Initialize Port\n Initialization", PortClosed, none, nullptr},
@@ -24,8 +29,9 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
      nullptr},
     {c::Exit, "Exit(&X)", "Exit Programme", Always, none, nullptr},
     // "Set Card Type(&S)"
-    {c::SetMifareOne, "MIFARE ONE(&O)", "Set Card Type As MIFARE ONE ", Always, CardType::MifareOne, nullptr},
-    {c::SetMifareS70, "MIFARE S70(&S)", nullptr, Always, CardType::MifareS70, nullptr},
+    {c::SetMifareOne, typeText(CardType::MifareOne), "Set Card Type As MIFARE ONE ", Always,
+     CardType::MifareOne, nullptr},
+    {c::SetMifareS70, typeText(CardType::MifareS70), nullptr, Always, CardType::MifareS70, nullptr},
     {c::TestCardType, "Test Card Type(&T)", "Test Card Type", PortOpen, none, nullptr},
     // "Card Operation(&O)" > "MIFARE ONE/S70 Card(&0)"
     {c::Authentication, "Authentication(&P)", "Verify Key of the Card\n Authentication", PortOpen, none,
@@ -39,14 +45,14 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     // Toolbar only
     {c::DevicePanel, "设备操作", "准备设备蜂鸣及显示操作\n设备操作", PortOpen, none, "Ctrl+Alt+P"},
     // No menu entry of their own: the "More(&M)" menu and the shortcuts reach them.
-    {c::SetMifareLight, "MIFARE LIGHT(&L)", "Set Card Type As MIFARE LIGHT", Always, CardType::MifareLight,
-     "Ctrl+Shift+L"},
-    {c::SetMifarePro, "MIFARE1 PRO(&P)", nullptr, Always, CardType::MifarePro, "Ctrl+Shift+P"},
-    {c::SetShc1102, "SHC1102(&H)", nullptr, Always, CardType::Shc1102, "Ctrl+Shift+H"},
-    {c::SetMifareDes, "MIFARE1 DES(&D)", nullptr, Always, CardType::MifareDes, "Ctrl+Shift+D"},
-    {c::SetUltralight, "MF ULTRA LIGHT(&U)", nullptr, Always, CardType::Ultralight, "Ctrl+Shift+U"},
-    {c::SetFm11rf32, "FM11RF32(&F)", nullptr, Always, CardType::Fm11rf32, "Ctrl+Shift+F"},
-    {c::SetFm11rf005, "FM11RF005(&G)", nullptr, Always, CardType::Fm11rf005, "Ctrl+Shift+G"},
+    {c::SetMifareLight, typeText(CardType::MifareLight), "Set Card Type As MIFARE LIGHT", Always,
+     CardType::MifareLight, "Ctrl+Shift+L"},
+    {c::SetMifarePro, typeText(CardType::MifarePro), nullptr, Always, CardType::MifarePro, "Ctrl+Shift+P"},
+    {c::SetShc1102, typeText(CardType::Shc1102), nullptr, Always, CardType::Shc1102, "Ctrl+Shift+H"},
+    {c::SetMifareDes, typeText(CardType::MifareDes), nullptr, Always, CardType::MifareDes, "Ctrl+Shift+D"},
+    {c::SetUltralight, typeText(CardType::Ultralight), nullptr, Always, CardType::Ultralight, "Ctrl+Shift+U"},
+    {c::SetFm11rf32, typeText(CardType::Fm11rf32), nullptr, Always, CardType::Fm11rf32, "Ctrl+Shift+F"},
+    {c::SetFm11rf005, typeText(CardType::Fm11rf005), nullptr, Always, CardType::Fm11rf005, "Ctrl+Shift+G"},
     {c::CpuCard, "CPU卡相关操作(&C)", nullptr, PortOpen, none, "Ctrl+Alt+C"},
     {c::Shc1102Card, "SHC1102卡读写操作(&H)", nullptr, PortOpen, none, "Ctrl+Alt+H"},
     {c::DesCard, "Mifare Des读写操作(&D)", nullptr, PortOpen, none, "Ctrl+Alt+D"},

@@ -1,8 +1,9 @@
-// The client area of the main window and the one place where commands are
-// handled: it owns the session, runs each command's dialog with the session
-// values it needs and takes values back when the dialog ends with OK.
+// The client area of the main window. It owns the session and runs each
+// command with the handler its feature registered (features.h); the enable
+// and check rules come from the command table.
 #pragma once
 
+#include "app/command_handlers.h"
 #include "app/help_viewer.h"
 #include "app/reader_session.h"
 
@@ -39,17 +40,12 @@ signals:
     void commandDone();
 
 private:
-    void openPort();
-    void showReaderVersion();
-    void testCardType();
-    void chooseCardType(CardType type);
-    void setRfMode(int id);
     void showNotAvailable(int id);
-    void informationBox(const QString& text);
     // Dropped when the view is not in a window with the status panes.
     void setPaneText(int pane, const QString& text);
 
     ReaderSession session_;
+    CommandHandlers handlers_;
     HelpViewer helpViewer_;
 };
 

@@ -20,6 +20,8 @@ constexpr int kComPorts = 20;
 constexpr std::uint16_t kBeep10ms = 10;
 constexpr int kHiddenCorner = 5;
 
+using readerapi::Reader;
+
 } // namespace
 
 PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
@@ -87,6 +89,18 @@ PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
 }
 
+void PortDialog::takeFrom(const ReaderSession& session) {
+    portSelection = session.portIndex;
+    baudIndex = session.baudIndex;
+}
+
+void PortDialog::giveBack(ReaderSession& session) {
+    session.reader = std::move(reader_);
+    // The port list shows USB as its first entry.
+    session.portIndex = portSelection == kUsbPortSelection ? 0 : portSelection;
+    session.baudIndex = baudIndex;
+}
+
 void PortDialog::initDialog() {
     portEntry_ = portSelection;
     baudEntry_ = baudIndex;
@@ -112,11 +126,6 @@ std::int16_t PortDialog::takePort() {
     return static_cast<std::int16_t>(portEntry_ - 1);
 }
 
-void PortDialog::closeHeldReader() {
-    if (handle > 0) vq_exit(handle);
-    handle = 0;
-}
-
 void PortDialog::informationBox(const QString& text) {
     ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
 }
@@ -125,18 +134,20 @@ void PortDialog::openPort() {
     if (!readForm()) return;
     const std::int16_t port = takePort();
     baudIndex = baudEntry_ < 0 ? 0 : baudEntry_;
-    closeHeldReader();
+    reader_.close();
 
-    vq_set_addr(static_cast<std::uint8_t>(deviceAddress));
-    handle = rs485Flag == 1 ? vq_init_485(port, baudRate(baudIndex)) : vq_init(port, baudRate(baudIndex));
-    if (handle <= 0) {
-        informationBox(handle == VQ_INIT_INCOMPATIBLE ? QStringLiteral("Compatibility error!")
-                                                      : QStringLiteral("Initialize port Error!"));
+    Reader::setBusAddress(static_cast<std::uint8_t>(deviceAddress));
+    reader_ =
+        Reader::open(port, baudRate(baudIndex), rs485Flag == 1 ? Reader::Mode::Bus : Reader::Mode::Plain);
+    if (!reader_.isOpen()) {
+        informationBox(reader_.openResult() == VQ_INIT_INCOMPATIBLE
+                           ? QStringLiteral("Compatibility error!")
+                           : QStringLiteral("Initialize port Error!"));
         return;
     }
     // Only a reader that answers is accepted.
-    if (vq_beep(handle, kBeep10ms) != VQ_OK) {
-        closeHeldReader();
+    if (reader_.beep(kBeep10ms) != VQ_OK) {
+        reader_.close();
         informationBox(QStringLiteral("Initialize port Error!"));
         return;
     }
@@ -147,20 +158,20 @@ void PortDialog::detectBaudRate() {
     if (!readForm()) return;
     ui::WaitCursor wait;
     const std::int16_t port = takePort();
-    closeHeldReader();
+    reader_.close();
 
-    vq_set_addr(static_cast<std::uint8_t>(deviceAddress));
+    Reader::setBusAddress(static_cast<std::uint8_t>(deviceAddress));
     for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
-        handle = vq_init_485(port, kBaudRates[i]);
-        if (handle <= 0) continue;
-        if (vq_beep(handle, kBeep10ms) == VQ_OK) {
+        reader_ = Reader::open(port, kBaudRates[i], Reader::Mode::Bus);
+        if (!reader_.isOpen()) continue;
+        if (reader_.beep(kBeep10ms) == VQ_OK) {
             wait.restore();
             ui::appMessageBox(QStringLiteral("Baud Rate:%1").arg(kBaudRates[i]));
             baudIndex = static_cast<int>(i);
             done(Accepted);
             return;
         }
-        closeHeldReader();
+        reader_.close();
     }
     wait.restore();
     ui::appMessageBox(QStringLiteral("Automatic detect the baud rate error,please check whether the device "

@@ -2,6 +2,8 @@
 // it answers by making it beep. In RS-485 mode it can also try every baud rate.
 #pragma once
 
+#include "app/reader_session.h"
+#include "readerapi/reader.h"
 #include "ui/cdialog.h"
 #include "ui/form.h"
 
@@ -23,8 +25,14 @@ public:
 
     void initDialog() override;
 
-    // Greater than 0 while the dialog holds an open reader.
-    std::int32_t handle = 0;
+    // The last port and baud selection come in; on OK the open reader, the
+    // port and the baud index go back.
+    void takeFrom(const ReaderSession& session);
+    void giveBack(ReaderSession& session);
+
+    // The result of the last open attempt: greater than 0 while the dialog
+    // holds an open reader.
+    std::int32_t handle() const { return reader_.openResult(); }
     // On entry the session's port list entry; after an attempt 101 for USB,
     // otherwise the COM number.
     int portSelection = 0;
@@ -54,12 +62,12 @@ private:
     bool readForm();
     // Sets the port selection from the list and returns the library's port number.
     std::int16_t takePort();
-    void closeHeldReader();
     void informationBox(const QString& text);
 
     // The two lists, read apart from the form: only the check box and the
     // address are taken in at the start of each action.
     ui::Form lists_;
+    readerapi::Reader reader_;
     int portEntry_ = 0;
     int baudEntry_ = 0;
 };

@@ -31,7 +31,8 @@ public:
         dialog.show();
         QApplication::processEvents();
         QString name;
-        for (QChar c : dialog.objectName()) name += c.isUpper() ? QStringLiteral("-") + c.toLower() : QString(c);
+        for (QChar c : dialog.objectName())
+            name += c.isUpper() ? QStringLiteral("-") + c.toLower() : QString(c);
         save(dialog, name + QStringLiteral(".png"));
         auto* port = qobject_cast<app::PortDialog*>(&dialog);
         if (!port) return QDialog::Rejected;

@@ -12,7 +12,7 @@ constexpr std::array<const char*, StatusPanes::kPaneCount> kDefaultTexts{
     "Please select port,Baud Rate ",
     "Current Card Type:MIFARE ONE    ",
     "Card SN:                      ",
-    "Software Version:7.0.0.0",
+    "Software Version:" TAPLAB_VERSION, // the project's version, set by the build
     "Reader Version:",
 };
 

@@ -2,19 +2,17 @@
 
 #include "app/baud_rates.h"
 
-#include <QByteArray>
-
 namespace app {
 
-QString portPaneText(int portSelection, int baudIndex) {
-    if (portSelection == kUsbPortSelection) return QStringLiteral("USB ");
-    return QStringLiteral("COM%1,%2").arg(portSelection).arg(baudRate(baudIndex));
+QString portPaneText(int portIndex, int baudIndex) {
+    if (portIndex == 0) return QStringLiteral("USB ");
+    return QStringLiteral("COM%1,%2").arg(portIndex).arg(baudRate(baudIndex));
 }
 
-QString versionPaneText(const QByteArray& version) {
+QString versionPaneText(const std::string& version) {
     // A version shorter than two characters gives what there is.
-    return QStringLiteral("Reader Version") + QString::fromLatin1(version.left(1)) + u'.' +
-           QString::fromLatin1(version.mid(1, 1));
+    const QString text = QString::fromLatin1(version);
+    return QStringLiteral("Reader Version") + text.left(1) + u'.' + text.mid(1, 1);
 }
 
 } // namespace app

@@ -28,7 +28,7 @@ TEST(CardType, TagTypesAndPaneTexts) {
     };
     for (const Family& f : families) {
         SCOPED_TRACE(f.chosen);
-        EXPECT_EQ(app::cardTypeForTag(f.tagType), f.type);
+        EXPECT_EQ(common::typeForTag(f.tagType), f.type);
         EXPECT_EQ(app::chosenCardTypeText(f.type), f.chosen);
         EXPECT_EQ(app::detectedCardTypeText(f.type), f.detected);
     }
@@ -38,7 +38,7 @@ TEST(CardType, TagTypesAndPaneTexts) {
 
 TEST(CardType, UnknownTagTypes) {
     for (std::uint16_t tag : std::initializer_list<std::uint16_t>{0x0000, 0x0001, 0x0400, 0x3301, 0xFFFF})
-        EXPECT_EQ(app::cardTypeForTag(tag), std::nullopt) << tag;
+        EXPECT_EQ(common::typeForTag(tag), std::nullopt) << tag;
 }
 
 } // namespace

@@ -104,15 +104,17 @@ TEST_F(MainFrame, MenusHoldTheirCommandsInOrder) {
     std::vector<std::pair<QString, QStringList>> menus;
     for (QAction* top : frame->menuBar()->actions()) {
         QStringList items;
-        for (QAction* a : menuActions(top->menu())) items << a->text();
+        for (QAction* a : menuActions(top->menu()))
+            items << a->text();
         menus.emplace_back(top->text(), items);
     }
     ASSERT_EQ(menus.size(), 7u);
     EXPECT_EQ(menus[0], (std::pair<QString, QStringList>{
                             "Device Management(&F)",
                             {"Open Port(&I)", "Close Port(&C)", "Load Device Key(&L)", "Exit(&X)"}}));
-    EXPECT_EQ(menus[1], (std::pair<QString, QStringList>{
-                            "Set Card Type(&S)", {"MIFARE ONE(&O)", "MIFARE S70(&S)", "Test Card Type(&T)"}}));
+    EXPECT_EQ(menus[1],
+              (std::pair<QString, QStringList>{"Set Card Type(&S)",
+                                               {"MIFARE ONE(&O)", "MIFARE S70(&S)", "Test Card Type(&T)"}}));
     EXPECT_EQ(menus[2], (std::pair<QString, QStringList>{"Card Operation(&O)",
                                                          {"Authentication(&P)", "Read and Write(&Z)",
                                                           "Automatic Test(&A)", "Intensify Test(&Q)",
@@ -121,10 +123,11 @@ TEST_F(MainFrame, MenusHoldTheirCommandsInOrder) {
     EXPECT_EQ(menus[3], (std::pair<QString, QStringList>{"Tool(&T)", {"M1 Card Read and Write"}}));
     EXPECT_EQ(menus[4].first, "More(&M)");
     EXPECT_EQ(menus[5], (std::pair<QString, QStringList>{"View(&V)", {"Tool Bar(&T)", "Status Bar(&S)"}}));
-    EXPECT_EQ(menus[6], (std::pair<QString, QStringList>{"Help(&H)",
-                                                         {"Reader Version(&V)", "About TAPLAB(&A)..."}}));
+    EXPECT_EQ(menus[6],
+              (std::pair<QString, QStringList>{"Help(&H)", {"Reader Version(&V)", "About TAPLAB(&A)..."}}));
     // The device panel is on the toolbar only.
-    for (const auto& [title, items] : menus) EXPECT_FALSE(items.contains("设备操作")) << title.toStdString();
+    for (const auto& [title, items] : menus)
+        EXPECT_FALSE(items.contains("设备操作")) << title.toStdString();
 }
 
 TEST_F(MainFrame, CommandsWithoutMenuOfTheirOwnHaveShortcuts) {
@@ -198,7 +201,7 @@ TEST_F(MainFrame, ExitQuestionOkClosesTheReaderOnce) {
         vqemu::reset();
         frame = std::make_unique<app::CMainFrame>();
         openUsb();
-        const std::int32_t handle = session().readerHandle;
+        const std::int32_t handle = session().readerHandle();
         frame->show();
         prompter.queueAnswer(Answer::Ok);
         if (fromMenu)

@@ -111,7 +111,7 @@ TEST_F(MainView, ChosenCardTypeIsCheckedAndShown) {
 
 TEST_F(MainView, OpenPortWritesPortAndVersionPanes) {
     openUsb();
-    EXPECT_GT(session().readerHandle, 0);
+    EXPECT_GT(session().readerHandle(), 0);
     EXPECT_EQ(session().portIndex, 0); // USB stays the first entry of the list
     EXPECT_EQ(session().baudIndex, 9);
     EXPECT_EQ(pane(1), "USB ");
@@ -137,10 +137,10 @@ TEST_F(MainView, VersionFailureAfterOpenKeepsThePane) {
 
 TEST_F(MainView, ClosePortKeepsThePanes) {
     openUsb();
-    const std::int32_t handle = session().readerHandle;
+    const std::int32_t handle = session().readerHandle();
     vqemu::clearCallLog();
     ASSERT_TRUE(frame->runCommand(c::ClosePort));
-    EXPECT_EQ(session().readerHandle, 0);
+    EXPECT_EQ(session().readerHandle(), 0);
     ASSERT_EQ(calls("vq_exit").size(), 1u);
     EXPECT_EQ(calls("vq_exit")[0].args, std::vector<std::string>{std::to_string(handle)});
     EXPECT_EQ(pane(1), "USB ");

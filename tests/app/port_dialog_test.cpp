@@ -59,7 +59,7 @@ TEST_F(PortDialogTest, OpensWithTheSessionSelectionAndPlainMode) {
 
 TEST_F(PortDialogTest, OkOpensBeepsAndHandsOverTheReader) {
     openPort([](PortDialog& d) { d.okButton.click(); });
-    const std::int32_t h = session().readerHandle;
+    const std::int32_t h = session().readerHandle();
     ASSERT_GT(h, 0);
     const auto log = vqemu::callLog();
     ASSERT_GE(log.size(), 3u);
@@ -141,7 +141,7 @@ TEST_F(PortDialogTest, ReaderThatDoesNotBeepIsClosedAndTheNextTryWorks) {
     openPort([this](PortDialog& d) {
         d.okButton.click();
         EXPECT_FALSE(ended(d));
-        EXPECT_EQ(d.handle, 0);
+        EXPECT_EQ(d.handle(), 0);
         EXPECT_EQ(prompter.messages().back(), information("Initialize port Error!"));
         d.okButton.click();
     });
@@ -150,7 +150,7 @@ TEST_F(PortDialogTest, ReaderThatDoesNotBeepIsClosedAndTheNextTryWorks) {
     ASSERT_EQ(inits.size(), 2u);
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0].args, Args{std::to_string(inits[0].result)}); // the first handle is closed
-    EXPECT_EQ(session().readerHandle, inits[1].result);
+    EXPECT_EQ(session().readerHandle(), inits[1].result);
     EXPECT_EQ(prompter.messages().size(), 1u);
 }
 
@@ -253,7 +253,7 @@ TEST_F(PortDialogTest, DetectionClosesAReaderThatDoesNotBeep) {
     ASSERT_EQ(inits.size(), 2u);
     ASSERT_EQ(calls("vq_exit").size(), 1u);
     EXPECT_EQ(calls("vq_exit")[0].args, Args{std::to_string(inits[0].result)});
-    EXPECT_EQ(session().readerHandle, inits[1].result);
+    EXPECT_EQ(session().readerHandle(), inits[1].result);
     EXPECT_EQ(session().baudIndex, 1);
 }
 

@@ -1,29 +1,23 @@
 #include "app/status_texts.h"
 #include "gtest_printers.h"
 
-#include <QByteArray>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(StatusTexts, PortPane) {
     struct Case {
-        int portSelection;
+        int portIndex;
         int baudIndex;
         const char* text;
     };
     const Case cases[] = {
-        {app::kUsbPortSelection, 9, "USB "}, // no baud rate for USB
-        {app::kUsbPortSelection, 0, "USB "},
-        {12, 3, "COM12,9600"},
-        {4, 9, "COM4,115200"},
-        {3, 3, "COM3,9600"},
-        {1, 0, "COM1,1200"},
-        {20, 8, "COM20,57600"},
+        {0, 9, "USB "}, // no baud rate for USB
+        {0, 0, "USB "},      {12, 3, "COM12,9600"}, {4, 9, "COM4,115200"},
+        {3, 3, "COM3,9600"}, {1, 0, "COM1,1200"},   {20, 8, "COM20,57600"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(app::portPaneText(c.portSelection, c.baudIndex), c.text);
+        EXPECT_EQ(app::portPaneText(c.portIndex, c.baudIndex), c.text);
 }
 
 TEST(StatusTexts, VersionPaneTakesTheFirstTwoCharacters) {

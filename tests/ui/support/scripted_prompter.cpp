@@ -66,15 +66,18 @@ int ScriptedPrompter::runModal(QDialog& dialog) {
     }
     // The first ending counts: a real dialog is gone once it ended, so
     // nothing the handler does afterwards can change its result.
-    std::optional<int> result;
-    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&result](int r) {
-        if (!result) result = r;
+    bool ended = false;
+    int result = QDialog::Rejected;
+    const auto connection = QObject::connect(&dialog, &QDialog::finished, [&ended, &result](int r) {
+        if (ended) return;
+        ended = true;
+        result = r;
     });
     dialog.setResult(QDialog::Rejected);
     if (handler) handler(dialog);
-    if (!result) dialog.reject();
+    if (!ended) dialog.reject();
     QObject::disconnect(connection);
-    return result.value_or(QDialog::Rejected);
+    return result;
 }
 
 } // namespace ui

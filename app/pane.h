@@ -1,0 +1,15 @@
+// The status bar's panes, by what they hold.
+#pragma once
+
+namespace app::pane {
+
+enum Id : int {
+    Prompt = 0,
+    Port = 1,
+    CardType = 2,
+    CardSerial = 3,
+    SoftwareVersion = 4,
+    ReaderVersion = 5,
+};
+
+} // namespace app::pane

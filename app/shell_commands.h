@@ -1,0 +1,11 @@
+// The shell's own commands: the port, the card type and its detection, the
+// reader's RF mode and its version.
+#pragma once
+
+#include "app/command_handlers.h"
+
+namespace app {
+
+void registerShellCommands(CommandHandlers& handlers);
+
+} // namespace app
