@@ -1,3 +1,4 @@
+#include "app/command_handlers.h"
 #include "app/command_id.h"
 #include "app/command_table.h"
 #include "gtest_printers.h"
@@ -57,3 +58,20 @@ TEST(CommandTable, PlainTextDropsTheMnemonic) {
 }
 
 } // namespace
+
+TEST(CommandHandlers, OneHandlerPerKnownCommand) {
+    app::CommandHandlers handlers;
+    int runs = 0;
+    const app::CommandHandler count = [&runs](app::CommandContext&) { ++runs; };
+    EXPECT_TRUE(handlers.add(c::UserData, count));
+    EXPECT_FALSE(handlers.add(c::UserData, count)) << "a second registration is a mistake";
+    EXPECT_FALSE(handlers.add(32776, count)) << "not a command of the table";
+    EXPECT_FALSE(handlers.add(c::Rs485, nullptr));
+    EXPECT_EQ(handlers.find(c::Rs485), nullptr);
+
+    app::ReaderSession session;
+    app::CommandContext context{session, nullptr, [](int, const QString&) {}};
+    ASSERT_NE(handlers.find(c::UserData), nullptr);
+    (*handlers.find(c::UserData))(context);
+    EXPECT_EQ(runs, 1);
+}

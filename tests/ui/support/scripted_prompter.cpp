@@ -23,7 +23,7 @@ void ScriptedPrompter::queueFile(const QString& path) {
 }
 
 void ScriptedPrompter::queueFileCancel() {
-    fileAnswers_.emplace_back(std::nullopt);
+    fileAnswers_.emplace_back();
 }
 
 void ScriptedPrompter::queueModal(std::function<void(QDialog&)> handler) {
@@ -51,8 +51,9 @@ Answer ScriptedPrompter::showMessage(QWidget*, const Message& message) {
 std::optional<QString> ScriptedPrompter::chooseFile(QWidget*, const FileRequest& request) {
     files_.push_back(request);
     if (fileAnswers_.empty()) return std::nullopt;
-    auto answer = fileAnswers_.front();
+    const QString answer = fileAnswers_.front();
     fileAnswers_.pop_front();
+    if (answer.isNull()) return std::nullopt;
     return answer;
 }
 

@@ -49,7 +49,7 @@ public:
 private:
     Prompter* previous_;
     std::deque<Answer> answers_;
-    std::deque<std::optional<QString>> fileAnswers_;
+    std::deque<QString> fileAnswers_; // a null text cancels the chooser
     std::deque<std::function<void(QDialog&)>> handlers_;
     std::vector<Message> messages_;
     std::vector<FileRequest> files_;
