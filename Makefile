@@ -30,6 +30,8 @@ fuzz: bootstrap
 	cmake --build --preset fuzz
 	mkdir -p build/fuzz/corpus
 	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus
+	mkdir -p build/fuzz/key-file-corpus
+	build/fuzz/keys/fuzz/key_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/key-file-corpus
 
 screenshots: bootstrap
 	scripts/take-screenshots build/release

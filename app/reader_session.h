@@ -3,18 +3,16 @@
 #pragma once
 
 #include "app/card_type.h"
+#include "keys/sector_key_table.h"
 #include "readerapi/reader.h"
 
 #include <QString>
 
-#include <array>
 #include <cstdint>
 
 namespace app {
 
 struct ReaderSession {
-    static constexpr int kSectorCount = 64;
-
     readerapi::Reader reader; // closed until Open Port; closes itself with the session
     int portIndex = 0;        // 0 USB, 1-20 COM1-COM20
     int baudIndex = 9;        // 115200
@@ -22,7 +20,7 @@ struct ReaderSession {
     QString keyFileName = QStringLiteral("default.key");
     int keySet = 0;
     CardType cardType = CardType::MifareOne;
-    std::array<QString, kSectorCount> sectorKeys = defaultSectorKeys();
+    keys::SectorKeyTable sectorKeys; // the factory key in every sector
     int sectorNo = 0;
 
     // Greater than 0 while a port is open.
@@ -30,9 +28,6 @@ struct ReaderSession {
     bool isOpen() const { return reader.isOpen(); }
     // Closes an open reader; does nothing when none is.
     void close() { reader.close(); }
-
-private:
-    static std::array<QString, kSectorCount> defaultSectorKeys();
 };
 
 } // namespace app

@@ -74,6 +74,11 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     photographer.save(frame, QStringLiteral("main-window.png"));
 
+    // The dialogs as the commands open them: each is photographed and cancelled.
+    frame.runCommand(app::command::LoadDeviceKey);
+    frame.runCommand(app::command::SetMifareS70);
+    frame.runCommand(app::command::LoadDeviceKey);
+
     app::AboutDialog about(&frame);
     ui::execModal(about);
 

@@ -1,0 +1,239 @@
+#include "keys/load_key_dialog_base.h"
+
+#include "keys/key_file.h"
+#include "ui/accessibility.h"
+#include "ui/file_chooser.h"
+#include "ui/message_boxes.h"
+#include "ui/upper_case.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace keys {
+
+namespace {
+
+constexpr std::uint8_t kKeyBOffset = 4;
+
+ui::FileRequest keyFileRequest(ui::FileRequest::Mode mode) {
+    return {mode, QStringLiteral("*.key"), QStringLiteral("key")};
+}
+
+} // namespace
+
+LoadKeyDialogBase::LoadKeyDialogBase(QWidget* parent, const Variant& variant)
+    : CDialog(parent), variant_(variant) {
+    setWindowTitle(QStringLiteral("Load Device Key"));
+    setObjectName(QString::fromLatin1(variant.objectName));
+
+    keyARadio.setObjectName(QStringLiteral("keyARadio"));
+    keyBRadio.setObjectName(QStringLiteral("keyBRadio"));
+    keyList.setObjectName(QStringLiteral("keyList"));
+    keyList.setAccessibleName(QStringLiteral("Sector keys"));
+    keyList.setSelectionMode(QAbstractItemView::MultiSelection);
+    keyList.setUniformItemSizes(true);
+    labelList.setObjectName(QStringLiteral("labelList"));
+    labelList.setAccessibleName(QStringLiteral("Sectors"));
+    labelList.setUniformItemSizes(true);
+    labelList.setEnabled(false);
+    // The labels follow the key rows: they scroll with the key list, not on their own.
+    labelList.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(keyList.verticalScrollBar(), &QScrollBar::valueChanged, labelList.verticalScrollBar(),
+            &QScrollBar::setValue);
+
+    keySetCombo.setObjectName(QStringLiteral("keySetCombo"));
+    keySetCombo.setAccessibleName(QStringLiteral("Key set"));
+    keySetCombo.addItems(variant.keySetNames);
+    if (!variant.chooseKeySet) {
+        keySetCombo.hide();
+        keySetCombo.setEnabled(false);
+    }
+    keyEdit.setObjectName(QStringLiteral("keyEdit"));
+    keyEdit.setAccessibleName(QStringLiteral("Key"));
+    keyEdit.setMaxLength(SectorKeyTable::kKeyLength);
+    ui::makeUpperCase(keyEdit);
+    openButton.setObjectName(QStringLiteral("openButton"));
+    saveButton.setObjectName(QStringLiteral("saveButton"));
+    downloadButton.setObjectName(QStringLiteral("downloadButton"));
+    downloadButton.setDefault(true);
+    exitButton.setObjectName(QStringLiteral("exitButton"));
+    modifyButton.setObjectName(QStringLiteral("modifyButton"));
+    fastGroup.setObjectName(QStringLiteral("fastGroup"));
+    for (std::size_t i = 0; i < kQuickKeys.size(); ++i) {
+        quickButtons[i] = new QPushButton(QString::fromLatin1(kQuickKeys[i].label), &fastGroup);
+        quickButtons[i]->setObjectName(QStringLiteral("quickButton%1").arg(i + 1));
+        connect(quickButtons[i], &QPushButton::clicked, this, [this, i] { fillWith(kQuickKeys[i]); });
+    }
+
+    form().bindRadio({&keyARadio, &keyBRadio}, keyTypeIndex_);
+    form().bindComboIndex(keySetCombo, keySet_);
+
+    connect(&openButton, &QPushButton::clicked, this, &LoadKeyDialogBase::openKeyFile);
+    connect(&saveButton, &QPushButton::clicked, this, &LoadKeyDialogBase::saveKeyFile);
+    connect(&modifyButton, &QPushButton::clicked, this, &LoadKeyDialogBase::modifySelection);
+    connect(&downloadButton, &QPushButton::clicked, this, &LoadKeyDialogBase::download);
+    connect(&exitButton, &QPushButton::clicked, this, &LoadKeyDialogBase::reject);
+
+    layOut(variant.note);
+    ui::nameControls(*this);
+}
+
+void LoadKeyDialogBase::layOut(const char* note) {
+    auto* grid = new QGridLayout(this);
+    auto* keyType = new QHBoxLayout;
+    keyType->addWidget(&keyARadio);
+    keyType->addWidget(&keyBRadio);
+    keyType->addStretch();
+    grid->addLayout(keyType, 0, 0, 1, 2);
+    grid->addWidget(&keySetCombo, 0, 2);
+
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(0);
+    lists->addWidget(&labelList);
+    lists->addWidget(&keyList);
+    const int digitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00"));
+    labelList.setFixedWidth(digitWidth + 2 * labelList.frameWidth() + 10);
+    keyList.setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("5E2D9C417A0B")) + 48);
+    keyList.setMinimumHeight(fontMetrics().height() * 16);
+    grid->addLayout(lists, 1, 0, 6, 2);
+
+    auto* fast = new QVBoxLayout(&fastGroup);
+    for (QPushButton* button : quickButtons)
+        fast->addWidget(button);
+
+    grid->addWidget(&openButton, 1, 2);
+    grid->addWidget(&saveButton, 2, 2);
+    grid->addWidget(&downloadButton, 3, 2);
+    grid->addWidget(&fastGroup, 4, 2);
+    grid->addWidget(&exitButton, 6, 2);
+    grid->addWidget(&keyEdit, 7, 0, 1, 2);
+    grid->addWidget(&modifyButton, 7, 2);
+    if (note) {
+        note_ = new QLabel(QString::fromLatin1(note), this);
+        note_->setObjectName(QStringLiteral("noteLabel"));
+        grid->addWidget(note_, 8, 0, 1, 3);
+    }
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void LoadKeyDialogBase::takeFrom(const app::ReaderSession& session) {
+    reader_ = &session.reader;
+    cardType_ = session.cardType;
+    keyType_ = session.keyType;
+    keySet_ = variant_.chooseKeySet ? session.keySet : 0;
+    keyFileName_ = session.keyFileName;
+    keys_ = session.sectorKeys;
+    rows_ = variant_.fixedRows ? variant_.fixedRows : SectorKeyTable::visibleRows(cardType_);
+}
+
+void LoadKeyDialogBase::giveBack(app::ReaderSession& session) {
+    session.keyType = keyType_;
+    session.keySet = keySet_;
+    session.keyFileName = keyFileName_;
+    // Only the rows this dialog showed; the others keep what they held.
+    session.sectorKeys.assignFirst(keys_.first(rows_));
+}
+
+void LoadKeyDialogBase::initDialog() {
+    keyTypeIndex_ = keyType_ == 1 ? 0 : 1;
+    labelList.clear();
+    for (int row = 0; row < rows_; ++row)
+        labelList.addItem(QString::asprintf(variant_.labelFormat, row));
+    showRows();
+    CDialog::initDialog();
+}
+
+void LoadKeyDialogBase::showRows() {
+    keyList.clear();
+    for (const QString& key : keys_.first(rows_))
+        keyList.addItem(key);
+    keyEdit.setText(keys_.entry(0));
+}
+
+std::vector<QString> LoadKeyDialogBase::rowTexts() const {
+    std::vector<QString> texts;
+    for (int row = 0; row < keyList.count(); ++row)
+        texts.push_back(keyList.item(row)->text());
+    return texts;
+}
+
+void LoadKeyDialogBase::fillWith(const QuickKey& quick) {
+    keys_.fill(QString::fromLatin1(quick.key), rows_);
+    showRows();
+}
+
+void LoadKeyDialogBase::informationBox(const QString& text) {
+    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
+}
+
+void LoadKeyDialogBase::openKeyFile() {
+    const auto path = ui::chooseFile(this, keyFileRequest(ui::FileRequest::Mode::Open));
+    if (!path) return;
+    const KeyFileRead read = readKeyFile(*path, rows_);
+    switch (read.outcome) {
+    case KeyFileRead::Outcome::CannotOpen:
+        return;
+    case KeyFileRead::Outcome::TooShort:
+        informationBox(QStringLiteral("The key file is too short: %1 keys need %2 bytes.")
+                           .arg(rows_)
+                           .arg(rows_ * SectorKeyTable::kKeyLength));
+        return;
+    case KeyFileRead::Outcome::Read:
+        keys_.assignFirst(read.entries);
+        showRows();
+        keyFileName_ = *path;
+        return;
+    }
+}
+
+void LoadKeyDialogBase::saveKeyFile() {
+    const auto path = ui::chooseFile(this, keyFileRequest(ui::FileRequest::Mode::Save));
+    if (!path) return;
+    // The rows as shown are saved, downloaded or not.
+    if (writeKeyFile(*path, rowTexts())) keyFileName_ = *path;
+}
+
+void LoadKeyDialogBase::modifySelection() {
+    const QString key = keyEdit.text();
+    if (key.size() != SectorKeyTable::kKeyLength) {
+        informationBox(QString::fromLatin1(variant_.lengthMessage));
+        return;
+    }
+    std::vector<int> selected;
+    for (int row = 0; row < keyList.count(); ++row)
+        if (keyList.item(row)->isSelected()) selected.push_back(row);
+    if (selected.empty()) {
+        informationBox(QStringLiteral("Please select the row that you want to modify!"));
+        return;
+    }
+    keys_.replace(selected, key);
+    for (int row : selected) {
+        keyList.item(row)->setText(key);
+        keyList.item(row)->setSelected(false);
+    }
+}
+
+void LoadKeyDialogBase::download() {
+    takeIn();
+    keyType_ = keyARadio.isChecked() ? 1 : 0;
+    if (!variant_.chooseKeySet || keySet_ < 0) keySet_ = 0;
+    const auto keyMode = static_cast<std::uint8_t>(keySet_ + (keyType_ == 1 ? 0 : kKeyBOffset));
+    // FM11RF32 keys stay in the program: the authentication passes them along.
+    const bool toReader = cardType_ != common::CardType::Fm11rf32;
+    const std::vector<QString> texts = rowTexts();
+    for (int row = 0; row < rows_; ++row) {
+        const QString& key = texts[static_cast<std::size_t>(row)];
+        keys_.setEntry(row, key);
+        if (toReader &&
+            reader_->loadKey(keyMode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
+            informationBox(QStringLiteral("Download Key Error!"));
+            return;
+        }
+    }
+    informationBox(QStringLiteral("Download Key OK!"));
+    done(Accepted);
+}
+
+} // namespace keys
