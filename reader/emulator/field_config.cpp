@@ -3,10 +3,8 @@
 #include "classic_card.h"
 #include "../src/hex.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 namespace vqemu {
@@ -94,17 +92,14 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
     return cards;
 }
 
-std::vector<std::unique_ptr<Card>> cardsFromEnvironment() {
+std::vector<std::unique_ptr<Card>> cardsFromEnvironment(std::string& errors) {
     const char* config = std::getenv("VQRF32_EMU_CARDS");
     if (!config) {
         std::vector<std::unique_ptr<Card>> cards;
         cards.push_back(makeCard(CardKind::MifareOne, 0));
         return cards;
     }
-    std::string errors;
-    auto cards = parseFieldConfig(config, errors);
-    if (!errors.empty()) std::cerr << "VQRF32_EMU_CARDS: " << errors;
-    return cards;
+    return parseFieldConfig(config, errors);
 }
 
 } // namespace vqemu

@@ -134,3 +134,68 @@ TEST_F(EmulatorTest, OperationsOfLaterCardFamiliesAreNotSupportedYet) {
         }
     }
 }
+
+TEST_F(EmulatorTest, EveryOperationCanBeMadeToFail) {
+    for (auto& op : operations()) {
+        ASSERT_EQ(vqemu::failCall(op.name, 1, 77), vqemu::FailCall::Pending) << op.name;
+        EXPECT_EQ(op.call(h, false), 77) << op.name;
+    }
+    uint8_t b[2];
+    for (const char* name : {"vq_set_addr", "hex_a", "a_hex"})
+        ASSERT_EQ(vqemu::failCall(name, 1, 77), vqemu::FailCall::Pending) << name;
+    EXPECT_EQ(vq_set_addr(1), 77);
+    EXPECT_EQ(hex_a(b, text, 1), 77);
+    EXPECT_EQ(a_hex("00", b, 2), 77);
+    for (const char* name : {"vq_init", "vq_init_485"})
+        ASSERT_EQ(vqemu::failCall(name, 1, -77), vqemu::FailCall::Pending) << name;
+    EXPECT_EQ(vq_init(VQRF32_USB, 115200), -77);
+    EXPECT_EQ(vq_init_485(VQRF32_USB, 115200), -77);
+}
+
+namespace {
+
+struct ArgCase {
+    const char* name;
+    std::function<int16_t(int32_t handle)> call;
+};
+
+} // namespace
+
+class ArgumentsBeforeHandle : public ::testing::TestWithParam<ArgCase> {};
+
+// What the library can judge alone gives 5, whatever the handle.
+TEST_P(ArgumentsBeforeHandle, BadArgumentGives5EvenWithABadHandle) {
+    vqemu::reset();
+    EXPECT_EQ(GetParam().call(0), VQ_ERR_ARG);
+    int32_t h = vq_init(VQRF32_USB, 115200);
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(GetParam().call(h), VQ_ERR_ARG);
+    vqemu::reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentsBeforeHandle,
+    ::testing::Values(
+        ArgCase{"BaudRate", [](int32_t h) { return vq_changebaud_485(h, 12345); }},
+        ArgCase{"BroadcastAddress", [](int32_t h) { return vq_change_addr(h, 255); }},
+        ArgCase{"DisplayMode", [](int32_t h) { return vq_disp_mode(h, 2); }},
+        ArgCase{"ControlMode", [](int32_t h) { return vq_ctl_mode(h, 2); }},
+        ArgCase{"Brightness", [](int32_t h) { return vq_setbright(h, 16); }},
+        ArgCase{"RfMode", [](int32_t h) { return vq_config_card(h, 0x43); }},
+        ArgCase{"ClockLength", [](int32_t h) { return vq_settimehex(h, "2606121214305"); }},
+        ArgCase{"ClockDate", [](int32_t h) { return vq_settimehex(h, "25060229000000"); }},
+        ArgCase{"DisplayText", [](int32_t h) { return vq_disp_str(h, "0123456789ABCDEFG"); }},
+        ArgCase{"SettingsRange", [](int32_t h) { return srd_alleeprom(h, 14, 3, buf); }},
+        ArgCase{"EepromReadRange", [](int32_t h) { return vq_srd_eeprom(h, VQ_EEPROM_SIZE - 1, 2, buf); }},
+        ArgCase{"EepromWriteRange", [](int32_t h) { return vq_swr_eeprom(h, VQ_EEPROM_SIZE, 1, buf); }},
+        ArgCase{"EepromHexRange", [](int32_t h) { return vq_srd_eepromhex(h, 600, 1, text); }},
+        ArgCase{"EepromHexDigits", [](int32_t h) { return vq_swr_eepromhex(h, 0, 2, "00ZZ"); }},
+        ArgCase{"RequestMode", [](int32_t h) { return vq_request(h, 2, reinterpret_cast<uint16_t*>(buf)); }},
+        ArgCase{"CardMode", [](int32_t h) { return vq_card(h, 2, reinterpret_cast<uint32_t*>(buf)); }},
+        ArgCase{"AnticollBits", [](int32_t h) { return vq_anticoll(h, 1, reinterpret_cast<uint32_t*>(buf)); }},
+        ArgCase{"KeyMode", [](int32_t h) { return vq_authentication(h, 3, 0); }},
+        ArgCase{"KeySector", [](int32_t h) { return vq_load_key_hex(h, 0, 64, "5E2D9C417A0B"); }},
+        ArgCase{"KeyText", [](int32_t h) { return vq_authentication_passaddr_hex(h, 0, 4, "5E2D9C417A0"); }},
+        ArgCase{"BlockText", [](int32_t h) { return vq_write_hex(h, 4, "0011"); }},
+        ArgCase{"NegativeAmount", [](int32_t h) { return vq_decrement(h, 4, -1); }}),
+    [](const auto& param) { return std::string(param.param.name); });

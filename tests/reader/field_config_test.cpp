@@ -39,13 +39,17 @@ TEST(FieldConfig, KindsSerialsImagesAndErrors) {
 }
 
 TEST(FieldConfig, ResetTakesTheFieldFromTheEnvironment) {
-    setenv("VQRF32_EMU_CARDS", "ultralight,des", 1);
+    setenv("VQRF32_EMU_CARDS", "ultralight,bogus,des", 1);
+    ::testing::internal::CaptureStderr();
     vqemu::reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // told through the control API instead
+    EXPECT_EQ(vqemu::fieldConfigErrors(), "unknown card kind 'bogus'\n");
     auto ids = vqemu::cardsInField();
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(vqemu::cardKind(ids[0]), CardKind::Ultralight);
     unsetenv("VQRF32_EMU_CARDS");
     vqemu::reset();
+    EXPECT_EQ(vqemu::fieldConfigErrors(), "");
     ids = vqemu::cardsInField();
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(vqemu::cardSerial(ids[0]), vqemu::kDefaultSerial);

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DigitsCase{"5e2d9C417A0b", 12, VQ_OK, "5E2D9C417A0B"},      // either case
                       DigitsCase{"ABC", 3, VQ_OK, "AB"},                           // odd count: last digit unread
                       DigitsCase{"A", 1, VQ_OK, ""},                               //
+                      DigitsCase{"AB", 3, VQ_OK, "AB"}, // the unread last digit need not be there
                       DigitsCase{"", 0, VQ_OK, ""},                                //
                       DigitsCase{"12G4", 4, VQ_ERR_ARG, ""},                       // not a digit
                       DigitsCase{"12 4", 4, VQ_ERR_ARG, ""},                       //
