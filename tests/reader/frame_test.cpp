@@ -13,10 +13,12 @@ using namespace vq;
 namespace {
 
 // Byte by byte, as a serial line delivers them.
-std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter, const std::vector<uint8_t>& stream) {
+std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter,
+                                                 const std::vector<uint8_t>& stream) {
     std::vector<std::vector<uint8_t>> frames;
     for (uint8_t byte : stream)
-        for (auto& f : splitter.feed(std::span(&byte, 1))) frames.push_back(f);
+        for (auto& f : splitter.feed(std::span(&byte, 1)))
+            frames.push_back(f);
     return frames;
 }
 
@@ -96,10 +98,11 @@ TEST(Frames, NoiseAnnouncingALongFrameDoesNotHoldBackARealOne) {
 }
 
 // Noise a serial line might carry: a start byte announcing the longest frame,
-// then a start byte every four bytes announcing a 16-byte one, none with a good crc.
+// then a start byte every four bytes announcing a 512-byte one, none with a good crc.
 std::vector<uint8_t> craftedNoise(size_t size) {
     std::vector<uint8_t> noise = {0x5A, 0, 0, 0, 0, 0x00, 0x04};
-    while (noise.size() < size) noise.insert(noise.end(), {0x5A, 0x10, 0x00, 0x00});
+    while (noise.size() < size)
+        noise.insert(noise.end(), {0x5A, 0x00, 0x02, 0x00});
     return noise;
 }
 
@@ -123,7 +126,8 @@ TEST(Frames, SplitterGivesTheSameFramesHoweverTheStreamIsCut) {
     for (uint8_t op : {uint8_t{0x10}, uint8_t{0x33}, uint8_t{0x22}}) {
         ASSERT_TRUE(encode(Response{1, static_cast<Op>(op), 0, std::vector<uint8_t>(op % 20, op)}, frame));
         stream.insert(stream.end(), frame.begin(), frame.end());
-        for (int i = 0; i < 9; ++i) stream.push_back(static_cast<uint8_t>(rng()));
+        for (int i = 0; i < 9; ++i)
+            stream.push_back(static_cast<uint8_t>(rng()));
     }
     FrameSplitter whole(kResponseStart);
     auto expected = whole.feed(stream);
@@ -133,7 +137,8 @@ TEST(Frames, SplitterGivesTheSameFramesHoweverTheStreamIsCut) {
         std::vector<std::vector<uint8_t>> frames;
         for (size_t at = 0; at < stream.size();) {
             size_t piece = std::min<size_t>(1 + rng() % 40, stream.size() - at);
-            for (auto& f : cut.feed(std::span(stream).subspan(at, piece))) frames.push_back(f);
+            for (auto& f : cut.feed(std::span(stream).subspan(at, piece)))
+                frames.push_back(f);
             at += piece;
         }
         EXPECT_EQ(frames, expected) << "round " << round;
@@ -161,10 +166,11 @@ TEST(Operations, OneTableForLibraryReaderAndDocumentation) {
 TEST(Frames, ReaderRefusesAPayloadOfTheWrongSizeBeforeActing) {
     vqemu::EmulatedReader reader;
     std::vector<uint8_t> frame;
-    for (auto request : {Request{0xFF, Op::ChangeAddress, {7, 0}}, Request{0xFF, Op::Beep, {10, 0, 0}},
-                         Request{0xFF, Op::LoadKey, {0, 0, 1, 2, 3, 4, 5, 6, 7}},
-                         Request{0xFF, Op::DisplayText, std::vector<uint8_t>(17, '1')},
-                         Request{0xFF, Op::ChangeAddress, {0xFF}}}) { // every reader's address, never one's own
+    for (auto request :
+         {Request{0xFF, Op::ChangeAddress, {7, 0}}, Request{0xFF, Op::Beep, {10, 0, 0}},
+          Request{0xFF, Op::LoadKey, {0, 0, 1, 2, 3, 4, 5, 6, 7}},
+          Request{0xFF, Op::DisplayText, std::vector<uint8_t>(17, '1')},
+          Request{0xFF, Op::ChangeAddress, {0xFF}}}) { // every reader's address, never one's own
         ASSERT_TRUE(encode(request, frame));
         auto answer = decodeResponse(reader.receive(frame, 115200));
         ASSERT_TRUE(answer);
