@@ -14,8 +14,7 @@ static_assert(kCallLogLimit == vq::CallLog::kLimit);
 
 namespace {
 
-template <class F>
-auto locked(F f) {
+template <class F> auto locked(F f) {
     auto& reader = emulatedReader();
     std::lock_guard lock(reader.mutex);
     return f(reader);
@@ -150,11 +149,14 @@ void setCallLogging(bool on) {
 
 std::vector<CallRecord> callLog() {
     std::vector<CallRecord> out;
-    for (auto& r : vq::CallLog::instance().records()) out.push_back({r.operation, r.args, r.result});
+    for (auto& r : vq::CallLog::instance().records())
+        out.push_back({r.operation, r.args, r.result});
     return out;
 }
 
-void clearCallLog() { vq::CallLog::instance().clear(); }
+void clearCallLog() {
+    vq::CallLog::instance().clear();
+}
 
 void reset() {
     vq::Connections::instance().reset();

@@ -24,7 +24,8 @@ EmulatedReader::EmulatedReader() {
 void EmulatedReader::loadFieldFromEnvironment() {
     field.clear();
     fieldConfigErrors.clear();
-    for (auto& card : cardsFromEnvironment(fieldConfigErrors)) field.place(std::move(card));
+    for (auto& card : cardsFromEnvironment(fieldConfigErrors))
+        field.place(std::move(card));
 }
 
 void EmulatedReader::factoryReset() {
@@ -39,7 +40,8 @@ void EmulatedReader::factoryReset() {
     eeprom_.assign(VQ_EEPROM_SIZE, 0);
     for (auto& set : keys_)
         for (auto& ab : set)
-            for (auto& k : ab) k = kDefaultKey;
+            for (auto& k : ab)
+                k = kDefaultKey;
     rfMode_ = 0x41;
     rfOn_ = true;
     address_ = 1;
@@ -102,8 +104,10 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         break;
     case Op::ChangeAddress: {
         uint8_t address = in.u8();
-        if (vq::validReaderAddress(address)) address_ = address;
-        else st = VQ_ERR_ARG; // 255 is every reader, never one's own
+        if (vq::validReaderAddress(address))
+            address_ = address;
+        else
+            st = VQ_ERR_ARG; // 255 is every reader, never one's own
         break;
     }
     case Op::ChangeBaud: {
@@ -129,39 +133,51 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     case Op::DisplayMode:
     case Op::ControlMode: {
         uint8_t mode = in.u8();
-        if (!vq::validDisplayMode(mode)) st = VQ_ERR_ARG;
-        else settings_[r.op == Op::ControlMode ? 0 : 1] = mode;
+        if (!vq::validDisplayMode(mode))
+            st = VQ_ERR_ARG;
+        else
+            settings_[r.op == Op::ControlMode ? 0 : 1] = mode;
         break;
     }
     case Op::Brightness: {
         uint8_t level = in.u8();
-        if (!vq::validBrightness(level)) st = VQ_ERR_ARG;
-        else settings_[2] = level;
+        if (!vq::validBrightness(level))
+            st = VQ_ERR_ARG;
+        else
+            settings_[2] = level;
         break;
     }
     case Op::SetTime: {
         auto digits = in.rest();
-        if (vq::validClock(digits)) clock_.assign(digits.begin(), digits.end());
-        else st = VQ_ERR_ARG;
+        if (vq::validClock(digits))
+            clock_.assign(digits.begin(), digits.end());
+        else
+            st = VQ_ERR_ARG;
         break;
     }
     case Op::ReadSettings: {
         size_t offset = in.u8(), length = in.u8();
-        if (!vq::validSettingsRange(offset, length)) st = VQ_ERR_ARG;
-        else out.raw(std::span(settings_).subspan(offset, length));
+        if (!vq::validSettingsRange(offset, length))
+            st = VQ_ERR_ARG;
+        else
+            out.raw(std::span(settings_).subspan(offset, length));
         break;
     }
     case Op::ReadEeprom: {
         size_t offset = in.u16(), length = in.u16();
-        if (!vq::validEepromRange(offset, length)) st = VQ_ERR_ARG;
-        else out.raw(std::span(eeprom_).subspan(offset, length));
+        if (!vq::validEepromRange(offset, length))
+            st = VQ_ERR_ARG;
+        else
+            out.raw(std::span(eeprom_).subspan(offset, length));
         break;
     }
     case Op::WriteEeprom: {
         size_t offset = in.u16();
         auto data = in.rest();
-        if (!vq::validEepromRange(offset, data.size())) st = VQ_ERR_ARG;
-        else std::copy(data.begin(), data.end(), eeprom_.begin() + static_cast<ptrdiff_t>(offset));
+        if (!vq::validEepromRange(offset, data.size()))
+            st = VQ_ERR_ARG;
+        else
+            std::copy(data.begin(), data.end(), eeprom_.begin() + static_cast<ptrdiff_t>(offset));
         break;
     }
     case Op::ConfigCard: {

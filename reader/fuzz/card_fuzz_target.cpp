@@ -19,9 +19,9 @@ using vq::Op;
 
 // The operations a sequence draws from; the emulated reader handles the rest
 // before any card is involved.
-constexpr Op kSteps[] = {Op::Read,     Op::Write,      Op::ReadValue, Op::InitValue, Op::Increment,
+constexpr Op kSteps[] = {Op::Read,      Op::Write,      Op::ReadValue, Op::InitValue, Op::Increment,
                          Op::Decrement, Op::AuthStored, Op::AuthKey,   Op::LoadKey,   Op::Card,
-                         Op::Request,  Op::Anticoll,   Op::Select,    Op::Halt,      Op::RfReset};
+                         Op::Request,   Op::Anticoll,   Op::Select,    Op::Halt,      Op::RfReset};
 
 constexpr vqemu::CardKind kKinds[] = {vqemu::CardKind::MifareOne, vqemu::CardKind::MifareS70,
                                       vqemu::CardKind::Fm11rf32};
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Select the card and authenticate with the reader's stored key: key B when the top bit says so.
     const uint8_t card[] = {0};
-    const uint8_t auth[] = {static_cast<uint8_t>(data[1] & 0x80 ? 4 : 0), static_cast<uint8_t>(data[1] & 0x3F)};
+    const uint8_t auth[] = {static_cast<uint8_t>(data[1] & 0x80 ? 4 : 0),
+                            static_cast<uint8_t>(data[1] & 0x3F)};
     send(reader, Op::Card, card);
     send(reader, Op::AuthStored, auth);
 

@@ -33,11 +33,15 @@ Text readText(const char* s, size_t limit) {
     return std::string_view(s, strnlen(s, limit));
 }
 
-std::span<const uint8_t> bytesOf(std::string_view t) { return {reinterpret_cast<const uint8_t*>(t.data()), t.size()}; }
+std::span<const uint8_t> bytesOf(std::string_view t) {
+    return {reinterpret_cast<const uint8_t*>(t.data()), t.size()};
+}
 
 // ---- How arguments appear in the call log ----
 
-std::string num(int64_t v) { return std::to_string(v); }
+std::string num(int64_t v) {
+    return std::to_string(v);
+}
 
 std::string quoted(const Text& t) {
     if (!t) return "null";
@@ -46,23 +50,30 @@ std::string quoted(const Text& t) {
 }
 
 // Keys are logged as one '*' per character read.
-std::string masked(const Text& t) { return t ? "\"" + std::string(t->size(), '*') + "\"" : "null"; }
-std::string maskedKey(const uint8_t* key6) { return key6 ? std::string(12, '*') : "null"; }
+std::string masked(const Text& t) {
+    return t ? "\"" + std::string(t->size(), '*') + "\"" : "null";
+}
+std::string maskedKey(const uint8_t* key6) {
+    return key6 ? std::string(12, '*') : "null";
+}
 
 std::string bytes(const uint8_t* p, size_t count) {
     return p ? toHex(std::span<const uint8_t>(p, count)) : "null";
 }
 
 // An input the operation does not read (yet).
-std::string unread(const void* p) { return p ? "in" : "null"; }
+std::string unread(const void* p) {
+    return p ? "in" : "null";
+}
 
 const std::string kOut = "out";
 
-template <class R, class MakeArgs, class Body>
-R run(const char* op, MakeArgs args, Body body) {
+template <class R, class MakeArgs, class Body> R run(const char* op, MakeArgs args, Body body) {
     R result;
-    if (auto injected = InjectedFailures::instance().take(op)) result = static_cast<R>(*injected);
-    else result = body();
+    if (auto injected = InjectedFailures::instance().take(op))
+        result = static_cast<R>(*injected);
+    else
+        result = body();
     auto& log = CallLog::instance();
     if (log.enabled()) log.record(op, args(), result);
     return result;
@@ -113,13 +124,19 @@ extern "C" {
 
 int32_t vq_init(int16_t port, int32_t baud) {
     return run<int32_t>(
-        "vq_init", [&] { return Args{num(port), num(baud)}; },
+        "vq_init",
+        [&] {
+            return Args{num(port), num(baud)};
+        },
         [&] { return Connections::instance().open(port, baud, false, kBroadcastAddress); });
 }
 
 int32_t vq_init_485(int16_t port, int32_t baud) {
     return run<int32_t>(
-        "vq_init_485", [&] { return Args{num(port), num(baud)}; },
+        "vq_init_485",
+        [&] {
+            return Args{num(port), num(baud)};
+        },
         [&] { return Connections::instance().open(port, baud, true, Connections::instance().busAddress()); });
 }
 
@@ -140,7 +157,10 @@ int16_t vq_set_addr(uint8_t address) {
 
 int16_t vq_change_addr(int32_t h, uint8_t address) {
     return run<int16_t>(
-        "vq_change_addr", [&] { return Args{num(h), num(address)}; },
+        "vq_change_addr",
+        [&] {
+            return Args{num(h), num(address)};
+        },
         [&]() -> int16_t {
             if (!validReaderAddress(address)) return VQ_ERR_ARG; // 255 means every reader
             int16_t st = call(h, Op::ChangeAddress, PayloadWriter().u8(address));
@@ -151,7 +171,10 @@ int16_t vq_change_addr(int32_t h, uint8_t address) {
 
 int16_t vq_changebaud_485(int32_t h, int32_t baud) {
     return run<int16_t>(
-        "vq_changebaud_485", [&] { return Args{num(h), num(baud)}; },
+        "vq_changebaud_485",
+        [&] {
+            return Args{num(h), num(baud)};
+        },
         [&]() -> int16_t {
             if (!validBaud(baud)) return VQ_ERR_ARG;
             int16_t st = call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
@@ -162,7 +185,10 @@ int16_t vq_changebaud_485(int32_t h, int32_t baud) {
 
 int16_t vq_getver(int32_t h, char* version) {
     return run<int16_t>(
-        "vq_getver", [&] { return Args{num(h), kOut}; },
+        "vq_getver",
+        [&] {
+            return Args{num(h), kOut};
+        },
         [&]() -> int16_t {
             if (!version) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -179,14 +205,20 @@ int16_t vq_getver(int32_t h, char* version) {
 
 int16_t vq_beep(int32_t h, uint16_t duration) {
     return run<int16_t>(
-        "vq_beep", [&] { return Args{num(h), num(duration)}; },
+        "vq_beep",
+        [&] {
+            return Args{num(h), num(duration)};
+        },
         [&] { return call(h, Op::Beep, PayloadWriter().u16(duration)); });
 }
 
 int16_t vq_disp_str(int32_t h, const char* s) {
     const Text text = readText(s, 17);
     return run<int16_t>(
-        "vq_disp_str", [&] { return Args{num(h), quoted(text)}; },
+        "vq_disp_str",
+        [&] {
+            return Args{num(h), quoted(text)};
+        },
         [&]() -> int16_t {
             if (!text || text->size() > 16) return VQ_ERR_ARG;
             return call(h, Op::DisplayText, PayloadWriter().raw(bytesOf(*text)));
@@ -200,17 +232,28 @@ static int16_t setMode(int32_t h, Op op, uint8_t mode) {
 
 int16_t vq_disp_mode(int32_t h, uint8_t mode) {
     return run<int16_t>(
-        "vq_disp_mode", [&] { return Args{num(h), num(mode)}; }, [&] { return setMode(h, Op::DisplayMode, mode); });
+        "vq_disp_mode",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
+        [&] { return setMode(h, Op::DisplayMode, mode); });
 }
 
 int16_t vq_ctl_mode(int32_t h, uint8_t mode) {
     return run<int16_t>(
-        "vq_ctl_mode", [&] { return Args{num(h), num(mode)}; }, [&] { return setMode(h, Op::ControlMode, mode); });
+        "vq_ctl_mode",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
+        [&] { return setMode(h, Op::ControlMode, mode); });
 }
 
 int16_t vq_setbright(int32_t h, uint8_t level) {
     return run<int16_t>(
-        "vq_setbright", [&] { return Args{num(h), num(level)}; },
+        "vq_setbright",
+        [&] {
+            return Args{num(h), num(level)};
+        },
         [&]() -> int16_t {
             if (!validBrightness(level)) return VQ_ERR_ARG;
             return call(h, Op::Brightness, PayloadWriter().u8(level));
@@ -220,7 +263,10 @@ int16_t vq_setbright(int32_t h, uint8_t level) {
 int16_t vq_settimehex(int32_t h, const char* time14) {
     const Text text = readText(time14, 15);
     return run<int16_t>(
-        "vq_settimehex", [&] { return Args{num(h), quoted(text)}; },
+        "vq_settimehex",
+        [&] {
+            return Args{num(h), quoted(text)};
+        },
         [&]() -> int16_t {
             if (!text || !validClock(bytesOf(*text))) return VQ_ERR_ARG;
             return call(h, Op::SetTime, PayloadWriter().raw(bytesOf(*text)));
@@ -229,7 +275,10 @@ int16_t vq_settimehex(int32_t h, const char* time14) {
 
 int16_t srd_alleeprom(int32_t h, uint8_t offset, uint8_t length, uint8_t* settings) {
     return run<int16_t>(
-        "srd_alleeprom", [&] { return Args{num(h), num(offset), num(length), kOut}; },
+        "srd_alleeprom",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
         [&]() -> int16_t {
             if (!settings || !validSettingsRange(offset, length)) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -246,7 +295,10 @@ static int16_t readEeprom(int32_t h, int32_t offset, int32_t length, std::vector
 
 int16_t vq_srd_eeprom(int32_t h, int32_t offset, int32_t length, uint8_t* data) {
     return run<int16_t>(
-        "vq_srd_eeprom", [&] { return Args{num(h), num(offset), num(length), kOut}; },
+        "vq_srd_eeprom",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
         [&]() -> int16_t {
             if (!data || !validEepromRange(offset, length)) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -260,7 +312,9 @@ int16_t vq_swr_eeprom(int32_t h, int32_t offset, int32_t length, const uint8_t* 
     const bool valid = data && validEepromRange(offset, length);
     return run<int16_t>(
         "vq_swr_eeprom",
-        [&] { return Args{num(h), num(offset), num(length), valid ? bytes(data, size_t(length)) : unread(data)}; },
+        [&] {
+            return Args{num(h), num(offset), num(length), valid ? bytes(data, size_t(length)) : unread(data)};
+        },
         [&]() -> int16_t {
             if (!valid) return VQ_ERR_ARG;
             auto p = PayloadWriter().u16(static_cast<uint16_t>(offset));
@@ -270,7 +324,10 @@ int16_t vq_swr_eeprom(int32_t h, int32_t offset, int32_t length, const uint8_t* 
 
 int16_t vq_srd_eepromhex(int32_t h, int32_t offset, int32_t length, char* out) {
     return run<int16_t>(
-        "vq_srd_eepromhex", [&] { return Args{num(h), num(offset), num(length), kOut}; },
+        "vq_srd_eepromhex",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
         [&]() -> int16_t {
             if (!out || !validEepromRange(offset, length)) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -285,7 +342,10 @@ int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char* 
     const bool range = validEepromRange(offset, length);
     const Text digits = readText(s, range ? 2 * static_cast<size_t>(length) : 0);
     return run<int16_t>(
-        "vq_swr_eepromhex", [&] { return Args{num(h), num(offset), num(length), quoted(digits)}; },
+        "vq_swr_eepromhex",
+        [&] {
+            return Args{num(h), num(offset), num(length), quoted(digits)};
+        },
         [&]() -> int16_t {
             std::vector<uint8_t> data(range ? static_cast<size_t>(length) : 0);
             if (!digits || !range || !fromHex(*digits, data)) return VQ_ERR_ARG;
@@ -297,7 +357,10 @@ int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char* 
 
 int16_t vq_config_card(int32_t h, uint8_t mode) {
     return run<int16_t>(
-        "vq_config_card", [&] { return Args{num(h), num(mode)}; },
+        "vq_config_card",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
         [&]() -> int16_t {
             if (!validRfMode(mode)) return VQ_ERR_ARG;
             return call(h, Op::ConfigCard, PayloadWriter().u8(mode));
@@ -306,7 +369,10 @@ int16_t vq_config_card(int32_t h, uint8_t mode) {
 
 int16_t vq_reset(int32_t h, uint16_t msec) {
     return run<int16_t>(
-        "vq_reset", [&] { return Args{num(h), num(msec)}; },
+        "vq_reset",
+        [&] {
+            return Args{num(h), num(msec)};
+        },
         [&] { return call(h, Op::RfReset, PayloadWriter().u16(msec)); });
 }
 
@@ -320,13 +386,19 @@ static int16_t requestCard(int32_t h, Op op, uint8_t mode, uint16_t* tagType) {
 
 int16_t vq_request(int32_t h, uint8_t mode, uint16_t* tagType) {
     return run<int16_t>(
-        "vq_request", [&] { return Args{num(h), num(mode), kOut}; },
+        "vq_request",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
         [&] { return requestCard(h, Op::Request, mode, tagType); });
 }
 
 int16_t vq_request_shc1102(int32_t h, uint8_t mode, uint16_t* tagType) {
     return run<int16_t>(
-        "vq_request_shc1102", [&] { return Args{num(h), num(mode), kOut}; },
+        "vq_request_shc1102",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
         [&] { return requestCard(h, Op::RequestShc1102, mode, tagType); });
 }
 
@@ -340,13 +412,19 @@ static int16_t anticollLevel(int32_t h, uint8_t level, uint8_t bcnt, uint32_t* s
 
 int16_t vq_anticoll(int32_t h, uint8_t bcnt, uint32_t* serial) {
     return run<int16_t>(
-        "vq_anticoll", [&] { return Args{num(h), num(bcnt), kOut}; },
+        "vq_anticoll",
+        [&] {
+            return Args{num(h), num(bcnt), kOut};
+        },
         [&] { return anticollLevel(h, 1, bcnt, serial); });
 }
 
 int16_t vq_anticoll2(int32_t h, uint8_t bcnt, uint32_t* serial) {
     return run<int16_t>(
-        "vq_anticoll2", [&] { return Args{num(h), num(bcnt), kOut}; },
+        "vq_anticoll2",
+        [&] {
+            return Args{num(h), num(bcnt), kOut};
+        },
         [&] { return anticollLevel(h, 2, bcnt, serial); });
 }
 
@@ -360,19 +438,28 @@ static int16_t selectLevel(int32_t h, uint8_t level, uint32_t serial, uint8_t* s
 
 int16_t vq_select(int32_t h, uint32_t serial, uint8_t* size) {
     return run<int16_t>(
-        "vq_select", [&] { return Args{num(h), num(serial), kOut}; },
+        "vq_select",
+        [&] {
+            return Args{num(h), num(serial), kOut};
+        },
         [&] { return selectLevel(h, 1, serial, size); });
 }
 
 int16_t vq_select2(int32_t h, uint32_t serial, uint8_t* size) {
     return run<int16_t>(
-        "vq_select2", [&] { return Args{num(h), num(serial), kOut}; },
+        "vq_select2",
+        [&] {
+            return Args{num(h), num(serial), kOut};
+        },
         [&] { return selectLevel(h, 2, serial, size); });
 }
 
 int16_t vq_card(int32_t h, uint8_t mode, uint32_t* serial) {
     return run<int16_t>(
-        "vq_card", [&] { return Args{num(h), num(mode), kOut}; },
+        "vq_card",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
         [&]() -> int16_t {
             if (!serial || !validRequestMode(mode)) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -383,7 +470,8 @@ int16_t vq_card(int32_t h, uint8_t mode, uint32_t* serial) {
 }
 
 int16_t vq_halt(int32_t h) {
-    return run<int16_t>("vq_halt", [&] { return Args{num(h)}; }, [&] { return call(h, Op::Halt); });
+    return run<int16_t>(
+        "vq_halt", [&] { return Args{num(h)}; }, [&] { return call(h, Op::Halt); });
 }
 
 // ---- MIFARE ----
@@ -391,7 +479,10 @@ int16_t vq_halt(int32_t h) {
 int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char* key12) {
     const Text text = readText(key12, 13);
     return run<int16_t>(
-        "vq_load_key_hex", [&] { return Args{num(h), num(keyMode), num(sector), masked(text)}; },
+        "vq_load_key_hex",
+        [&] {
+            return Args{num(h), num(keyMode), num(sector), masked(text)};
+        },
         [&]() -> int16_t {
             auto key = exactHex(text, 6);
             if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS || !key) return VQ_ERR_ARG;
@@ -401,7 +492,10 @@ int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char* 
 
 int16_t vq_authentication(int32_t h, uint8_t keyMode, uint8_t sector) {
     return run<int16_t>(
-        "vq_authentication", [&] { return Args{num(h), num(keyMode), num(sector)}; },
+        "vq_authentication",
+        [&] {
+            return Args{num(h), num(keyMode), num(sector)};
+        },
         [&]() -> int16_t {
             if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
             return call(h, Op::AuthStored, PayloadWriter().u8(keyMode).u8(sector));
@@ -415,7 +509,10 @@ static int16_t authWithKey(int32_t h, uint8_t keyMode, uint8_t block, std::span<
 
 int16_t vq_authentication_passaddr(int32_t h, uint8_t keyMode, uint8_t block, const uint8_t* key6) {
     return run<int16_t>(
-        "vq_authentication_passaddr", [&] { return Args{num(h), num(keyMode), num(block), maskedKey(key6)}; },
+        "vq_authentication_passaddr",
+        [&] {
+            return Args{num(h), num(keyMode), num(block), maskedKey(key6)};
+        },
         [&]() -> int16_t {
             if (!key6) return VQ_ERR_ARG;
             return authWithKey(h, keyMode, block, {key6, 6});
@@ -425,7 +522,10 @@ int16_t vq_authentication_passaddr(int32_t h, uint8_t keyMode, uint8_t block, co
 int16_t vq_authentication_passaddr_hex(int32_t h, uint8_t keyMode, uint8_t block, const char* key12) {
     const Text text = readText(key12, 13);
     return run<int16_t>(
-        "vq_authentication_passaddr_hex", [&] { return Args{num(h), num(keyMode), num(block), masked(text)}; },
+        "vq_authentication_passaddr_hex",
+        [&] {
+            return Args{num(h), num(keyMode), num(block), masked(text)};
+        },
         [&]() -> int16_t {
             auto key = exactHex(text, 6);
             if (!key) return VQ_ERR_ARG;
@@ -439,7 +539,10 @@ static int16_t readBlock(int32_t h, uint8_t block, std::vector<uint8_t>& answer)
 
 int16_t vq_read(int32_t h, uint8_t block, uint8_t* data16) {
     return run<int16_t>(
-        "vq_read", [&] { return Args{num(h), num(block), kOut}; },
+        "vq_read",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
         [&]() -> int16_t {
             if (!data16) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -451,7 +554,10 @@ int16_t vq_read(int32_t h, uint8_t block, uint8_t* data16) {
 
 int16_t vq_read_hex(int32_t h, uint8_t block, char* text33) {
     return run<int16_t>(
-        "vq_read_hex", [&] { return Args{num(h), num(block), kOut}; },
+        "vq_read_hex",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
         [&]() -> int16_t {
             if (!text33) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -463,7 +569,10 @@ int16_t vq_read_hex(int32_t h, uint8_t block, char* text33) {
 
 int16_t vq_write(int32_t h, uint8_t block, const uint8_t* data16) {
     return run<int16_t>(
-        "vq_write", [&] { return Args{num(h), num(block), bytes(data16, VQ_BLOCK_SIZE)}; },
+        "vq_write",
+        [&] {
+            return Args{num(h), num(block), bytes(data16, VQ_BLOCK_SIZE)};
+        },
         [&]() -> int16_t {
             if (!data16) return VQ_ERR_ARG;
             return call(h, Op::Write, PayloadWriter().u8(block).raw({data16, VQ_BLOCK_SIZE}));
@@ -473,7 +582,10 @@ int16_t vq_write(int32_t h, uint8_t block, const uint8_t* data16) {
 int16_t vq_write_hex(int32_t h, uint8_t block, const char* text32) {
     const Text text = readText(text32, 2 * VQ_BLOCK_SIZE + 1);
     return run<int16_t>(
-        "vq_write_hex", [&] { return Args{num(h), num(block), quoted(text)}; },
+        "vq_write_hex",
+        [&] {
+            return Args{num(h), num(block), quoted(text)};
+        },
         [&]() -> int16_t {
             auto data = exactHex(text, VQ_BLOCK_SIZE);
             if (!data) return VQ_ERR_ARG;
@@ -483,7 +595,10 @@ int16_t vq_write_hex(int32_t h, uint8_t block, const char* text32) {
 
 int16_t vq_readval(int32_t h, uint8_t block, int32_t* value) {
     return run<int16_t>(
-        "vq_readval", [&] { return Args{num(h), num(block), kOut}; },
+        "vq_readval",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
         [&]() -> int16_t {
             if (!value) return VQ_ERR_ARG;
             std::vector<uint8_t> answer;
@@ -495,7 +610,10 @@ int16_t vq_readval(int32_t h, uint8_t block, int32_t* value) {
 
 int16_t vq_initval(int32_t h, uint8_t block, int32_t value) {
     return run<int16_t>(
-        "vq_initval", [&] { return Args{num(h), num(block), num(value)}; },
+        "vq_initval",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
         [&] { return call(h, Op::InitValue, PayloadWriter().u8(block).i32(value)); });
 }
 
@@ -506,13 +624,19 @@ static int16_t addValue(int32_t h, Op op, uint8_t block, int32_t amount) {
 
 int16_t vq_increment(int32_t h, uint8_t block, int32_t value) {
     return run<int16_t>(
-        "vq_increment", [&] { return Args{num(h), num(block), num(value)}; },
+        "vq_increment",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
         [&] { return addValue(h, Op::Increment, block, value); });
 }
 
 int16_t vq_decrement(int32_t h, uint8_t block, int32_t value) {
     return run<int16_t>(
-        "vq_decrement", [&] { return Args{num(h), num(block), num(value)}; },
+        "vq_decrement",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
         [&] { return addValue(h, Op::Decrement, block, value); });
 }
 
@@ -520,15 +644,23 @@ int16_t vq_decrement(int32_t h, uint8_t block, int32_t value) {
 
 int16_t vq_pro_resethex(int32_t h, uint8_t* length, char* answer) {
     return run<int16_t>(
-        "vq_pro_resethex", [&] { return Args{num(h), kOut, kOut}; },
-        [&] { return notSupported(h, {length, answer}); });
+        "vq_pro_resethex",
+        [&] {
+            return Args{num(h), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {length, answer});
+        });
 }
 
 int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength, char* answer,
                           uint8_t timeout) {
     return run<int16_t>(
-        "vq_pro_commandhex", [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout)}; },
-        [&] { return notSupported(h, {command, answerLength, answer}); });
+        "vq_pro_commandhex",
+        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout)}; },
+        [&] {
+            return notSupported(h, {command, answerLength, answer});
+        });
 }
 
 int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
@@ -536,87 +668,132 @@ int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, u
     return run<int16_t>(
         "vq_pro_commandlink_hex",
         [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout), num(frameSize)}; },
-        [&] { return notSupported(h, {command, answerLength, answer}); });
+        [&] {
+            return notSupported(h, {command, answerLength, answer});
+        });
 }
 
 int16_t vq_pro_halt(int32_t h) {
-    return run<int16_t>("vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t* answer) {
     return run<int16_t>(
-        "vq_request_b", [&] { return Args{num(h), num(afi), num(slots), num(mode), kOut}; },
+        "vq_request_b",
+        [&] {
+            return Args{num(h), num(afi), num(slots), num(mode), kOut};
+        },
         [&] { return notSupported(h, {answer}); });
 }
 
 int16_t vq_attrib(int32_t h, const uint8_t* pupi4, uint8_t cid) {
     return run<int16_t>(
-        "vq_attrib", [&] { return Args{num(h), unread(pupi4), num(cid)}; },
+        "vq_attrib",
+        [&] {
+            return Args{num(h), unread(pupi4), num(cid)};
+        },
         [&] { return notSupported(h, {pupi4}); });
 }
 
 int16_t vq_setcpu(int32_t h, uint8_t slot) {
     return run<int16_t>(
-        "vq_setcpu", [&] { return Args{num(h), num(slot)}; }, [&] { return notSupported(h, {}); });
+        "vq_setcpu",
+        [&] {
+            return Args{num(h), num(slot)};
+        },
+        [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu) {
     return run<int16_t>(
-        "vq_setcpupara", [&] { return Args{num(h), num(slot), num(protocol), num(etu)}; },
+        "vq_setcpupara",
+        [&] {
+            return Args{num(h), num(slot), num(protocol), num(etu)};
+        },
         [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
     return run<int16_t>(
-        "vq_cpureset_hex", [&] { return Args{num(h), kOut, kOut}; },
-        [&] { return notSupported(h, {length, answer}); });
+        "vq_cpureset_hex",
+        [&] {
+            return Args{num(h), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {length, answer});
+        });
 }
 
 int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char* apdu, uint8_t* answerLength, char* answer) {
     return run<int16_t>(
-        "vq_cpuapdu_hex", [&] { return Args{num(h), num(length), unread(apdu), kOut, kOut}; },
-        [&] { return notSupported(h, {apdu, answerLength, answer}); });
+        "vq_cpuapdu_hex",
+        [&] {
+            return Args{num(h), num(length), unread(apdu), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {apdu, answerLength, answer});
+        });
 }
 
 int16_t vq_cpudown(int32_t h) {
-    return run<int16_t>("vq_cpudown", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
 }
 
 // ---- Other cards ----
 
 int16_t vq_auth_shc1102(int32_t h, const uint8_t* password4) {
     return run<int16_t>(
-        "vq_auth_shc1102", [&] { return Args{num(h), unread(password4)}; },
+        "vq_auth_shc1102",
+        [&] {
+            return Args{num(h), unread(password4)};
+        },
         [&] { return notSupported(h, {password4}); });
 }
 
 int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
     return run<int16_t>(
-        "vq_read_shc1102", [&] { return Args{num(h), num(block), kOut}; },
+        "vq_read_shc1102",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
         [&] { return notSupported(h, {data4}); });
 }
 
 int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t* data4) {
     return run<int16_t>(
-        "vq_write_shc1102", [&] { return Args{num(h), num(block), unread(data4)}; },
+        "vq_write_shc1102",
+        [&] {
+            return Args{num(h), num(block), unread(data4)};
+        },
         [&] { return notSupported(h, {data4}); });
 }
 
 int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
     return run<int16_t>(
-        "vq_getsnr_fm11rf005_hex", [&] { return Args{num(h), kOut}; },
+        "vq_getsnr_fm11rf005_hex",
+        [&] {
+            return Args{num(h), kOut};
+        },
         [&] { return notSupported(h, {serial9}); });
 }
 
 int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
     return run<int16_t>(
-        "vq_read_fm11rf005_hex", [&] { return Args{num(h), num(address), kOut}; },
+        "vq_read_fm11rf005_hex",
+        [&] {
+            return Args{num(h), num(address), kOut};
+        },
         [&] { return notSupported(h, {data9}); });
 }
 
 int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8) {
     return run<int16_t>(
-        "vq_write_fm11rf005_hex", [&] { return Args{num(h), num(address), unread(data8)}; },
+        "vq_write_fm11rf005_hex",
+        [&] {
+            return Args{num(h), num(address), unread(data8)};
+        },
         [&] { return notSupported(h, {data8}); });
 }
 
@@ -624,7 +801,10 @@ int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8) {
 
 int16_t hex_a(const uint8_t* in, char* out, int32_t byteCount) {
     return run<int16_t>(
-        "hex_a", [&] { return Args{unread(in), kOut, num(byteCount)}; },
+        "hex_a",
+        [&] {
+            return Args{unread(in), kOut, num(byteCount)};
+        },
         [&]() -> int16_t {
             if (!in || !out || byteCount < 0) return VQ_ERR_ARG;
             putHex({in, static_cast<size_t>(byteCount)}, out);
@@ -639,7 +819,10 @@ int16_t a_hex(const char* in, uint8_t* out, int32_t digitCount) {
     const size_t n = valid ? static_cast<size_t>(digitCount) / 2 : 0;
     const Text digits = readText(in, 2 * n);
     return run<int16_t>(
-        "a_hex", [&] { return Args{quoted(digits), kOut, num(digitCount)}; },
+        "a_hex",
+        [&] {
+            return Args{quoted(digits), kOut, num(digitCount)};
+        },
         [&]() -> int16_t {
             if (!digits || !valid) return VQ_ERR_ARG;
             return fromHex(*digits, {out, n}) ? VQ_OK : VQ_ERR_ARG;

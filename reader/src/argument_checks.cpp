@@ -8,28 +8,44 @@ namespace vq {
 
 namespace {
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-int digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
+int digit(uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
 
 } // namespace
 
-bool validKeyMode(uint8_t mode) { return mode <= 2 || (mode >= 4 && mode <= 6); }
+bool validKeyMode(uint8_t mode) {
+    return mode <= 2 || (mode >= 4 && mode <= 6);
+}
 
 bool validBaud(int32_t baud) {
     static constexpr int32_t rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
     return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
 }
 
-bool validReaderAddress(uint8_t address) { return address != kBroadcastAddress; }
+bool validReaderAddress(uint8_t address) {
+    return address != kBroadcastAddress;
+}
 
-bool validDisplayMode(uint8_t mode) { return mode <= 1; }
+bool validDisplayMode(uint8_t mode) {
+    return mode <= 1;
+}
 
-bool validBrightness(uint8_t level) { return level <= 15; }
+bool validBrightness(uint8_t level) {
+    return level <= 15;
+}
 
-bool validRfMode(uint8_t mode) { return mode == 0x41 || mode == 0x42 || mode == 0x31; }
+bool validRfMode(uint8_t mode) {
+    return mode == 0x41 || mode == 0x42 || mode == 0x31;
+}
 
-bool validRequestMode(uint8_t mode) { return mode <= 1; }
+bool validRequestMode(uint8_t mode) {
+    return mode <= 1;
+}
 
 bool validClock(std::span<const uint8_t> t) {
     if (t.size() != 14) return false;

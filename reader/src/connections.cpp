@@ -49,7 +49,8 @@ int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t addres
         return VQ_INIT_TOO_MANY;
     }
     // Handles are not reused soon, so a stale handle is noticed as closed.
-    while (open_.count(nextHandle_)) nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
+    while (open_.count(nextHandle_))
+        nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
     int32_t h = nextHandle_;
     nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
     open_.emplace(h, std::move(c));
@@ -78,7 +79,9 @@ bool Connections::close(int32_t handle) {
     return true;
 }
 
-bool Connections::isOpen(int32_t handle) { return find(handle) != nullptr; }
+bool Connections::isOpen(int32_t handle) {
+    return find(handle) != nullptr;
+}
 
 void Connections::reset() {
     std::map<int32_t, std::shared_ptr<Connection>> closing;

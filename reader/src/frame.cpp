@@ -45,7 +45,8 @@ uint16_t crc16(std::span<const uint8_t> data) {
         return t;
     }();
     uint16_t crc = 0xFFFF;
-    for (uint8_t b : data) crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ b) & 0xFF]);
+    for (uint8_t b : data)
+        crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ b) & 0xFF]);
     return crc;
 }
 
@@ -107,7 +108,8 @@ std::span<const uint8_t> FrameSplitter::bytesAt(uint64_t start, uint64_t end) co
 
 std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> bytes) {
     std::vector<std::vector<uint8_t>> frames;
-    for (uint8_t b : bytes) take(b, frames);
+    for (uint8_t b : bytes)
+        take(b, frames);
     return frames;
 }
 
@@ -163,7 +165,9 @@ uint16_t PayloadReader::u16() {
 
 uint32_t PayloadReader::u32() {
     auto b = raw(4);
-    return b.empty() ? 0 : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
+    return b.empty()
+               ? 0
+               : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
 }
 
 std::span<const uint8_t> PayloadReader::raw(size_t n) {
@@ -177,6 +181,8 @@ std::span<const uint8_t> PayloadReader::raw(size_t n) {
     return s;
 }
 
-std::span<const uint8_t> PayloadReader::rest() { return raw(p_.size() - pos_); }
+std::span<const uint8_t> PayloadReader::rest() {
+    return raw(p_.size() - pos_);
+}
 
 } // namespace vq

@@ -85,7 +85,9 @@ public:
         return *this;
     }
     PayloadWriter& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-    PayloadWriter& u32(uint32_t v) { return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); }
+    PayloadWriter& u32(uint32_t v) {
+        return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+    }
     PayloadWriter& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
     PayloadWriter& raw(std::span<const uint8_t> b) {
         bytes.insert(bytes.end(), b.begin(), b.end());

@@ -4,7 +4,9 @@
 
 namespace vq {
 
-LinkFactory::LinkFactory() { registerBuiltInBackends(*this); }
+LinkFactory::LinkFactory() {
+    registerBuiltInBackends(*this);
+}
 
 LinkFactory& LinkFactory::instance() {
     static LinkFactory factory;

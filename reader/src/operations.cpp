@@ -8,8 +8,12 @@ namespace vq {
 
 namespace {
 
-constexpr PayloadSize fixed(uint16_t n) { return {n, n}; }
-constexpr PayloadSize upTo(uint16_t n) { return {0, n}; }
+constexpr PayloadSize fixed(uint16_t n) {
+    return {n, n};
+}
+constexpr PayloadSize upTo(uint16_t n) {
+    return {0, n};
+}
 constexpr PayloadSize none = fixed(0);
 
 // Sizes as docs/protocol.md gives them.
@@ -51,7 +55,9 @@ static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),
 
 } // namespace
 
-std::span<const Operation> operations() { return kOperations; }
+std::span<const Operation> operations() {
+    return kOperations;
+}
 
 const Operation* findOperation(Op op) {
     auto it = std::lower_bound(std::begin(kOperations), std::end(kOperations), op,

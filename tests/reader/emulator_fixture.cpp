@@ -23,6 +23,7 @@ void EmulatorTest::selectAndAuth(int sector) {
 
 std::vector<std::string> EmulatorTest::loggedOperations() {
     std::vector<std::string> ops;
-    for (auto& r : vqemu::callLog()) ops.push_back(r.operation);
+    for (auto& r : vqemu::callLog())
+        ops.push_back(r.operation);
     return ops;
 }

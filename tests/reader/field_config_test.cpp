@@ -16,9 +16,9 @@ TEST(FieldConfig, KindsSerialsImagesAndErrors) {
         std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
     }
     std::string errors;
-    auto cards = vqemu::parseFieldConfig(
-        "m1, s70:0A1B2C3D,bogus,ultralight:zz,fm11rf32:@/nonexistent,m1:@" + path + ",s70:@" + path + ",,shc1102",
-        errors);
+    auto cards = vqemu::parseFieldConfig("m1, s70:0A1B2C3D,bogus,ultralight:zz,fm11rf32:@/nonexistent,m1:@" +
+                                             path + ",s70:@" + path + ",,shc1102",
+                                         errors);
     ASSERT_EQ(cards.size(), 4u);
     EXPECT_EQ(cards[0]->kind(), CardKind::MifareOne);
     EXPECT_EQ(cards[0]->serial(1), vqemu::kDefaultSerial);

@@ -14,7 +14,8 @@ namespace {
 std::vector<uint8_t> seed() {
 #ifdef CARD_FUZZ
     // m1 card, key A of sector 1; init a value block, increment it, write the trailer.
-    return {0, 1, 3, 4, 0, 0, 0, 0, 4, 4, 9, 0, 0, 0, 1, 7, 0, 0, 0, 0, 0, 0, 0xFF, 0x07, 0x80, 0x69, 0, 0, 0, 0, 0, 0};
+    return {0, 1, 3, 4, 0, 0, 0,    0,    4,    4,    9, 0, 0, 0, 1, 7,
+            0, 0, 0, 0, 0, 0, 0xFF, 0x07, 0x80, 0x69, 0, 0, 0, 0, 0, 0};
 #else
     std::vector<uint8_t> frame;
     vq::encode(vq::Request{0xFF, vq::Op::Write, std::vector<uint8_t>(17, 0x42)}, frame);
@@ -31,7 +32,8 @@ TEST(FuzzTarget, SurvivesRandomInputAndMutatedSeeds) {
         std::vector<uint8_t> input;
         if (i % 2) {
             input.resize(rng() % 160);
-            for (auto& b : input) b = static_cast<uint8_t>(rng());
+            for (auto& b : input)
+                b = static_cast<uint8_t>(rng());
         } else {
             input = valid;
             for (int flips = 1 + static_cast<int>(rng() % 3); flips > 0; --flips)

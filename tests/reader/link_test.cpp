@@ -18,7 +18,9 @@ struct ReplyCase {
     FakeReader reader;
 };
 
-std::vector<uint8_t> block(const Request& r) { return answer(r, 0, std::vector<uint8_t>(16, 0xAB)); }
+std::vector<uint8_t> block(const Request& r) {
+    return answer(r, 0, std::vector<uint8_t>(16, 0xAB));
+}
 
 } // namespace
 
@@ -37,11 +39,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReplyChecks,
     ::testing::Values(
         ReplyCase{"WrongOperation",
-                  [](const Request& r) { return block({r.address, Op::Write, r.payload}); }},
-        ReplyCase{"WrongAddress", [](const Request& r) { return block({7, r.op, r.payload}); }},
+                  [](const Request& r) {
+                      return block({r.address, Op::Write, r.payload});
+                  }},
+        ReplyCase{"WrongAddress",
+                  [](const Request& r) {
+                      return block({7, r.op, r.payload});
+                  }},
         ReplyCase{"PayloadTooShort", [](const Request& r) { return answer(r, 0, std::vector<uint8_t>(15)); }},
         ReplyCase{"PayloadTooLong", [](const Request& r) { return answer(r, 0, std::vector<uint8_t>(17)); }},
-        ReplyCase{"PayloadWithAFailure", [](const Request& r) { return answer(r, 1, std::vector<uint8_t>(16)); }},
+        ReplyCase{"PayloadWithAFailure",
+                  [](const Request& r) { return answer(r, 1, std::vector<uint8_t>(16)); }},
         ReplyCase{"BadCrc",
                   [](const Request& r) {
                       auto f = block(r);
@@ -67,7 +75,9 @@ TEST_F(FakeLinkTest, AGoodReplyGoesThrough) {
 
 TEST_F(FakeLinkTest, EachOperationsReplyIsSizedByTheTable) {
     // Every operation's answer one byte too long: a link failure, whatever the operation.
-    reader = [](const Request& r) { return answer(r, 0, std::vector<uint8_t>(vq::findOperation(r.op)->response.max + 1u)); };
+    reader = [](const Request& r) {
+        return answer(r, 0, std::vector<uint8_t>(vq::findOperation(r.op)->response.max + 1u));
+    };
     int32_t h = open();
     uint32_t serial = 0;
     uint16_t tag = 0;
@@ -89,7 +99,8 @@ TEST_F(FakeLinkTest, VersionTextFitsItsBuffer) {
     std::memset(version, '#', sizeof version);
     ASSERT_EQ(vq_getver(h, version), VQ_OK);
     EXPECT_EQ(std::strlen(version), VQ_VERSION_SIZE - 1u);
-    for (size_t i = VQ_VERSION_SIZE; i < sizeof version; ++i) EXPECT_EQ(version[i], '#') << i;
+    for (size_t i = VQ_VERSION_SIZE; i < sizeof version; ++i)
+        EXPECT_EQ(version[i], '#') << i;
 }
 
 TEST_F(FakeLinkTest, PortsOpenTheLinkOfTheirTransport) {

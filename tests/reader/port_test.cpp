@@ -47,9 +47,10 @@ TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
 
 INSTANTIATE_TEST_SUITE_P(Table, InitResults,
                          ::testing::Values(InitCase{VQRF32_USB, 115200, 1}, InitCase{VQRF32_USB, 1200, 1},
-                                           InitCase{0, 9600, VQ_INIT_NO_PORT}, // COM1
+                                           InitCase{0, 9600, VQ_INIT_NO_PORT},  // COM1
                                            InitCase{19, 9600, VQ_INIT_NO_PORT}, // COM20
-                                           InitCase{20, 9600, VQ_INIT_BAD_ARG}, InitCase{-1, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{20, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{-1, 9600, VQ_INIT_BAD_ARG},
                                            InitCase{99, 9600, VQ_INIT_BAD_ARG},
                                            InitCase{VQRF32_USB, 0, VQ_INIT_BAD_ARG},
                                            InitCase{VQRF32_USB, -9600, VQ_INIT_BAD_ARG}));
@@ -133,7 +134,8 @@ TEST_F(EmulatorTest, CallLogRecordsOperationsArgumentsAndResults) {
 }
 
 TEST_F(EmulatorTest, CallLogKeepsOnlyTheMostRecentCalls) {
-    for (size_t i = 0; i < vqemu::kCallLogLimit + 10; ++i) vq_beep(h, static_cast<uint16_t>(i % 500));
+    for (size_t i = 0; i < vqemu::kCallLogLimit + 10; ++i)
+        vq_beep(h, static_cast<uint16_t>(i % 500));
     auto log = vqemu::callLog();
     ASSERT_EQ(log.size(), vqemu::kCallLogLimit);
     EXPECT_EQ(log.back().args[1], std::to_string((vqemu::kCallLogLimit + 9) % 500));

@@ -38,15 +38,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ExactBuffers,
     ::testing::Values(
         // Read for a count: no terminator needed.
-        TextCase{"EepromDigits", "0011", [](int32_t h, const char* s) { return vq_swr_eepromhex(h, 0, 2, s); },
-                 VQ_OK, "\"0011\""},
+        TextCase{"EepromDigits", "0011",
+                 [](int32_t h, const char* s) { return vq_swr_eepromhex(h, 0, 2, s); }, VQ_OK, "\"0011\""},
         TextCase{"HexDigits", "0A1b", [](int32_t, const char* s) { return a_hex(s, digitsOut, 4); }, VQ_OK,
                  "\"0A1b\""},
-        TextCase{"HexDigitsOddCount", "0A", [](int32_t, const char* s) { return a_hex(s, digitsOut, 3); }, VQ_OK,
-                 "\"0A\""},
+        TextCase{"HexDigitsOddCount", "0A", [](int32_t, const char* s) { return a_hex(s, digitsOut, 3); },
+                 VQ_OK, "\"0A\""},
         // Fixed or bounded texts must end with a terminator: one character more is refused.
-        TextCase{"DisplayText", "0123456789ABCDEFG", [](int32_t h, const char* s) { return vq_disp_str(h, s); },
-                 VQ_ERR_ARG, "\"0123456789ABCDEFG\""},
+        TextCase{"DisplayText", "0123456789ABCDEFG",
+                 [](int32_t h, const char* s) { return vq_disp_str(h, s); }, VQ_ERR_ARG,
+                 "\"0123456789ABCDEFG\""},
         TextCase{"Clock", "260612121430590", [](int32_t h, const char* s) { return vq_settimehex(h, s); },
                  VQ_ERR_ARG, "\"260612121430590\""},
         TextCase{"Block", "00112233445566778899AABBCCDDEEFF0",
@@ -55,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Key", "5E2D9C417A0B0", [](int32_t h, const char* s) { return vq_load_key_hex(h, 0, 0, s); },
                  VQ_ERR_ARG, "\"*************\""},
         TextCase{"KeyToAuthenticate", "5E2D9C417A0B0",
-                 [](int32_t h, const char* s) { return vq_authentication_passaddr_hex(h, 0, 4, s); }, VQ_ERR_ARG,
-                 "\"*************\""}),
+                 [](int32_t h, const char* s) { return vq_authentication_passaddr_hex(h, 0, 4, s); },
+                 VQ_ERR_ARG, "\"*************\""}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EmulatorTest, KeysNeverReachTheLogInClear) {

@@ -82,12 +82,12 @@ FailCall failCall(const std::string& operation, int nth, int32_t result);
 
 struct ReaderState {
     std::string version;
-    std::vector<uint16_t> beeps;      // durations in 10 ms units, oldest first
+    std::vector<uint16_t> beeps; // durations in 10 ms units, oldest first
     std::string displayText;
-    uint8_t displayMode = 0;          // 1 time, 0 date
-    uint8_t controlMode = 0;          // 0 host, 1 reader
+    uint8_t displayMode = 0; // 1 time, 0 date
+    uint8_t controlMode = 0; // 0 host, 1 reader
     uint8_t brightness = 0;
-    std::string clock;                // last valid 14-digit text, empty until set
+    std::string clock; // last valid 14-digit text, empty until set
     std::vector<uint8_t> eeprom;
     uint8_t rfMode = 0x41;
     bool rfOn = true;
