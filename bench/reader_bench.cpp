@@ -1,4 +1,5 @@
 // The reader-access library on the emulated reader, through the public C operations.
+#include "src/frame.h"
 #include "vqemu/control.h"
 #include "vqrf32.h"
 
@@ -42,12 +43,49 @@ void FullCardPass(benchmark::State& state) {
                 return;
             }
             for (uint8_t k = 0; k < 4; ++k)
-                if (vq_read_hex(h, static_cast<uint8_t>(4 * sector + k), text) != VQ_OK) state.SkipWithError("read");
+                if (vq_read_hex(h, static_cast<uint8_t>(4 * sector + k), text) != VQ_OK)
+                    state.SkipWithError("read");
         }
     }
     vqemu::reset();
 }
 BENCHMARK(FullCardPass)->Unit(benchmark::kMicrosecond);
+
+// The serial-line splitter, in bytes per second, fed byte by byte as a slow
+// line may deliver. A 115200-baud line carries about 11.5 KB/s.
+void splitStream(benchmark::State& state, const std::vector<uint8_t>& stream) {
+    for (auto _ : state) {
+        vq::FrameSplitter splitter(vq::kResponseStart);
+        size_t frames = 0;
+        for (size_t at = 0; at < stream.size(); ++at)
+            frames += splitter.feed(std::span(stream).subspan(at, 1)).size();
+        benchmark::DoNotOptimize(frames);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+// A start byte announcing the longest frame, then one every four bytes
+// announcing a 512-byte frame, none with a good crc.
+void SplitterOnCraftedNoise(benchmark::State& state) {
+    std::vector<uint8_t> noise = {0x5A, 0, 0, 0, 0, 0x00, 0x04};
+    while (noise.size() < 64 * 1024)
+        noise.insert(noise.end(), {0x5A, 0x00, 0x02, 0x00});
+    splitStream(state, noise);
+}
+BENCHMARK(SplitterOnCraftedNoise)->Unit(benchmark::kMillisecond);
+
+// Back-to-back block reads as the reader answers them.
+void SplitterOnCleanFrames(benchmark::State& state) {
+    std::vector<uint8_t> stream, frame;
+    while (stream.size() < 64 * 1024) {
+        vq::encode(
+            vq::Response{1, vq::Op::Read, 0, std::vector<uint8_t>(16, static_cast<uint8_t>(stream.size()))},
+            frame);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    }
+    splitStream(state, stream);
+}
+BENCHMARK(SplitterOnCleanFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,8 +19,8 @@ std::array<uint8_t, 3> encodeAccessBits(const std::array<uint8_t, 4>& conditions
         c2 |= ((conditions[g] >> 1) & 1u) << g;
         c3 |= (conditions[g] & 1u) << g;
     }
-    return {static_cast<uint8_t>((~c2 & 0x0F) << 4 | (~c1 & 0x0F)), static_cast<uint8_t>(c1 << 4 | (~c3 & 0x0F)),
-            static_cast<uint8_t>(c3 << 4 | c2)};
+    return {static_cast<uint8_t>((~c2 & 0x0F) << 4 | (~c1 & 0x0F)),
+            static_cast<uint8_t>(c1 << 4 | (~c3 & 0x0F)), static_cast<uint8_t>(c3 << 4 | c2)};
 }
 
 DataRights dataRights(uint8_t c) {
@@ -39,14 +39,14 @@ DataRights dataRights(uint8_t c) {
 
 TrailerRights trailerRights(uint8_t c) {
     static constexpr TrailerRights table[8] = {
-        {KeyA, KeyA, Never, KeyA, KeyA},   // 000
-        {KeyA, KeyA, KeyA, KeyA, KeyA},    // 001 transport configuration
-        {Never, KeyA, Never, KeyA, Never}, // 010
-        {KeyB, Either, KeyB, Never, KeyB}, // 011
-        {KeyB, Either, Never, Never, KeyB},// 100
-        {Never, Either, KeyB, Never, Never},// 101
-        {Never, Either, Never, Never, Never},// 110
-        {Never, Either, Never, Never, Never},// 111
+        {KeyA, KeyA, Never, KeyA, KeyA},      // 000
+        {KeyA, KeyA, KeyA, KeyA, KeyA},       // 001 transport configuration
+        {Never, KeyA, Never, KeyA, Never},    // 010
+        {KeyB, Either, KeyB, Never, KeyB},    // 011
+        {KeyB, Either, Never, Never, KeyB},   // 100
+        {Never, Either, KeyB, Never, Never},  // 101
+        {Never, Either, Never, Never, Never}, // 110
+        {Never, Either, Never, Never, Never}, // 111
     };
     return table[c & 7];
 }

@@ -27,30 +27,45 @@ Card::Card(CardKind kind, std::vector<uint8_t> uid) : kind_(kind), uid_(std::mov
 uint16_t Card::tagType() const {
     if (tagTypeOverride) return *tagTypeOverride;
     switch (kind_) {
-    case CardKind::MifareOne: return 0x0004;
-    case CardKind::MifareS70: return 0x0002;
-    case CardKind::Fm11rf32: return 0x0004;
-    case CardKind::MifareLight: return 0x0010;
-    case CardKind::MifarePro: return 0x0008;
-    case CardKind::MifareDes: return 0x0344;
-    case CardKind::Ultralight: return 0x0044;
-    case CardKind::Fm11rf005: return 0x0005;
-    case CardKind::Shc1102: return 0x3300;
+    case CardKind::MifareOne:
+        return 0x0004;
+    case CardKind::MifareS70:
+        return 0x0002;
+    case CardKind::Fm11rf32:
+        return 0x0004;
+    case CardKind::MifareLight:
+        return 0x0010;
+    case CardKind::MifarePro:
+        return 0x0008;
+    case CardKind::MifareDes:
+        return 0x0344;
+    case CardKind::Ultralight:
+        return 0x0044;
+    case CardKind::Fm11rf005:
+        return 0x0005;
+    case CardKind::Shc1102:
+        return 0x3300;
     }
     return 0;
 }
 
 uint8_t Card::sak() const {
     switch (kind_) {
-    case CardKind::MifareOne: return 0x08;
-    case CardKind::MifareS70: return 0x18;
-    case CardKind::Fm11rf32: return 0x53;
-    case CardKind::MifareLight: return 0x01;
+    case CardKind::MifareOne:
+        return 0x08;
+    case CardKind::MifareS70:
+        return 0x18;
+    case CardKind::Fm11rf32:
+        return 0x53;
+    case CardKind::MifareLight:
+        return 0x01;
     case CardKind::MifarePro:
-    case CardKind::MifareDes: return 0x20;
+    case CardKind::MifareDes:
+        return 0x20;
     case CardKind::Ultralight:
     case CardKind::Fm11rf005:
-    case CardKind::Shc1102: return 0x00;
+    case CardKind::Shc1102:
+        return 0x00;
     }
     return 0;
 }
@@ -67,12 +82,24 @@ uint32_t Card::serial(int lvl) const {
     return static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
 }
 
-Status Card::authenticate(int, bool, const Key&) { return VQ_ERR_NOT_SUPPORTED; }
-Status Card::read(int, Block&) { return VQ_ERR_NOT_SUPPORTED; }
-Status Card::write(int, const Block&) { return VQ_ERR_NOT_SUPPORTED; }
-Status Card::readValue(int, int32_t&) { return VQ_ERR_NOT_SUPPORTED; }
-Status Card::initValue(int, int32_t) { return VQ_ERR_NOT_SUPPORTED; }
-Status Card::addValue(int, int32_t, bool) { return VQ_ERR_NOT_SUPPORTED; }
+Status Card::authenticate(int, bool, const Key&) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
+Status Card::read(int, Block&) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
+Status Card::write(int, const Block&) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
+Status Card::readValue(int, int32_t&) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
+Status Card::initValue(int, int32_t) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
+Status Card::addValue(int, int32_t, bool) {
+    return VQ_ERR_NOT_SUPPORTED;
+}
 
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
@@ -81,7 +108,8 @@ std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
 }
 
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
-    if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u) return nullptr;
+    if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u)
+        return nullptr;
     return std::make_unique<ClassicCard>(kind, image);
 }
 

@@ -32,7 +32,9 @@ Block valueBlock(int32_t value, uint8_t address) {
     return b;
 }
 
-bool allowed(Who rights, Who me) { return (rights & me) != 0; }
+bool allowed(Who rights, Who me) {
+    return (rights & me) != 0;
+}
 
 } // namespace
 
@@ -40,7 +42,9 @@ bool ClassicCard::isClassic(CardKind kind) {
     return kind == CardKind::MifareOne || kind == CardKind::MifareS70 || kind == CardKind::Fm11rf32;
 }
 
-int ClassicCard::blockCountOf(CardKind kind) { return kind == CardKind::MifareOne ? 64 : 256; }
+int ClassicCard::blockCountOf(CardKind kind) {
+    return kind == CardKind::MifareOne ? 64 : 256;
+}
 
 ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
     : Card(kind, uid), blocks_(static_cast<size_t>(blockCountOf(kind))) {
@@ -54,7 +58,8 @@ ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
     for (int s = 0; s < sectorCount(); ++s) {
         Block& t = blocks_[static_cast<size_t>(firstBlock(s) + blocksIn(s) - 1)];
         std::copy(kDefaultKey.begin(), kDefaultKey.end(), t.begin());
-        for (int i = 0; i < 4; ++i) t[6 + i] = static_cast<uint8_t>(kDefaultAccessBits >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i)
+            t[6 + i] = static_cast<uint8_t>(kDefaultAccessBits >> (24 - 8 * i));
         std::copy(kDefaultKey.begin(), kDefaultKey.end(), t.begin() + 10);
     }
 }
@@ -62,23 +67,33 @@ ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
 ClassicCard::ClassicCard(CardKind kind, std::span<const uint8_t> image)
     : Card(kind, std::vector<uint8_t>(image.begin(), image.begin() + 4)),
       blocks_(static_cast<size_t>(blockCountOf(kind))) {
-    for (size_t i = 0; i < blocks_.size(); ++i) std::copy_n(image.begin() + static_cast<ptrdiff_t>(16 * i), 16, blocks_[i].begin());
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        std::copy_n(image.begin() + static_cast<ptrdiff_t>(16 * i), 16, blocks_[i].begin());
 }
 
 int ClassicCard::sectorCount() const {
     switch (kind_) {
-    case CardKind::MifareOne: return 16;
-    case CardKind::MifareS70: return 40;
-    default: return 64;
+    case CardKind::MifareOne:
+        return 16;
+    case CardKind::MifareS70:
+        return 40;
+    default:
+        return 64;
     }
 }
 
 // Only the S70 has large sectors: 32-39, of 16 blocks each, from block 128 on.
-bool ClassicCard::isLarge(int sector) const { return kind_ == CardKind::MifareS70 && sector >= 32; }
+bool ClassicCard::isLarge(int sector) const {
+    return kind_ == CardKind::MifareS70 && sector >= 32;
+}
 
-int ClassicCard::firstBlock(int sector) const { return isLarge(sector) ? 128 + 16 * (sector - 32) : 4 * sector; }
+int ClassicCard::firstBlock(int sector) const {
+    return isLarge(sector) ? 128 + 16 * (sector - 32) : 4 * sector;
+}
 
-int ClassicCard::blocksIn(int sector) const { return isLarge(sector) ? 16 : 4; }
+int ClassicCard::blocksIn(int sector) const {
+    return isLarge(sector) ? 16 : 4;
+}
 
 int ClassicCard::sectorOfBlock(int b) const {
     if (b < 0 || b >= blockCount()) return -1;
@@ -190,7 +205,8 @@ Status ClassicCard::addValue(int b, int32_t amount, bool increment) {
     if (!ok) return VQ_ERR_ACCESS;
     Block& stored = blocks_[static_cast<size_t>(b)];
     if (!isValueFormat(stored)) return VQ_ERR_NOT_VALUE;
-    int64_t result = static_cast<int64_t>(valueOf(stored)) + (increment ? amount : -static_cast<int64_t>(amount));
+    int64_t result =
+        static_cast<int64_t>(valueOf(stored)) + (increment ? amount : -static_cast<int64_t>(amount));
     if (result < INT32_MIN || result > INT32_MAX) return VQ_ERR_OVERFLOW;
     stored = valueBlock(static_cast<int32_t>(result), stored[12]);
     return VQ_OK;

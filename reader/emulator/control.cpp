@@ -2,15 +2,19 @@
 
 #include "../src/call_log.h"
 #include "../src/connections.h"
+#include "../src/injected_failures.h"
 #include "emulated_reader.h"
 #include "field_config.h"
 
+#include <limits>
+
 namespace vqemu {
+
+static_assert(kCallLogLimit == vq::CallLog::kLimit);
 
 namespace {
 
-template <class F>
-auto locked(F f) {
+template <class F> auto locked(F f) {
     auto& reader = emulatedReader();
     std::lock_guard lock(reader.mutex);
     return f(reader);
@@ -108,8 +112,20 @@ void setIncompatible(bool incompatible) {
     locked([&](EmulatedReader& r) { return r.incompatible = incompatible; });
 }
 
-void failCall(const std::string& operation, int nth, int32_t result) {
-    vq::CallLog::instance().inject(operation, nth, result);
+FailCall failCall(const std::string& operation, int nth, int32_t result) {
+    using Returns = vq::InjectedFailures::Returns;
+    auto returns = vq::InjectedFailures::returnsOf(operation);
+    if (!returns) return FailCall::UnknownOperation;
+    if (nth < 1) return FailCall::NthBelowOne;
+    if (*returns == Returns::Status) {
+        if (result < std::numeric_limits<int16_t>::min() || result > std::numeric_limits<int16_t>::max())
+            return FailCall::ResultOutOfRange;
+        if (result == VQ_OK) return FailCall::ResultIsSuccess;
+    } else if (result > 0) {
+        return FailCall::ResultIsSuccess;
+    }
+    vq::InjectedFailures::instance().add(operation, nth, result);
+    return FailCall::Pending;
 }
 
 ReaderState readerState() {
@@ -121,19 +137,34 @@ std::optional<Key> readerKey(int set, bool keyB, int sector) {
     return locked([&](EmulatedReader& r) { return std::optional(r.key(set, keyB, sector)); });
 }
 
-std::vector<CallRecord> callLog() { return vq::CallLog::instance().records(); }
+std::string fieldConfigErrors() {
+    return locked([](EmulatedReader& r) { return r.fieldConfigErrors; });
+}
 
-void clearCallLog() { vq::CallLog::instance().clear(); }
+void setCallLogging(bool on) {
+    auto& log = vq::CallLog::instance();
+    log.setEnabled(on);
+    if (!on) log.clear();
+}
+
+std::vector<CallRecord> callLog() {
+    std::vector<CallRecord> out;
+    for (auto& r : vq::CallLog::instance().records())
+        out.push_back({r.operation, r.args, r.result});
+    return out;
+}
+
+void clearCallLog() {
+    vq::CallLog::instance().clear();
+}
 
 void reset() {
     vq::Connections::instance().reset();
     vq::CallLog::instance().clear();
-    vq::CallLog::instance().clearInjected();
-    auto cards = cardsFromEnvironment();
+    vq::InjectedFailures::instance().clear();
     locked([&](EmulatedReader& r) {
         r.factoryReset();
-        r.field.clear();
-        for (auto& c : cards) r.field.place(std::move(c));
+        r.loadFieldFromEnvironment();
         return 0;
     });
 }

@@ -1,10 +1,10 @@
 #include "emulated_reader.h"
 
+#include "../src/argument_checks.h"
 #include "field_config.h"
 #include "vqrf32.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace vqemu {
 
@@ -14,51 +14,18 @@ namespace {
 
 constexpr char kVersion[] = "10 TAPLAB emulated reader";
 
-bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int digit(uint8_t c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
-
-bool validKeyMode(uint8_t mode) { return mode <= 2 || (mode >= 4 && mode <= 6); }
-
-// Payload sizes of the operations that take a fixed one.
-std::optional<size_t> fixedPayloadSize(Op op) {
-    switch (op) {
-    case Op::Hello:
-    case Op::GetVersion:
-    case Op::Halt: return 0;
-    case Op::ChangeAddress:
-    case Op::DisplayMode:
-    case Op::ControlMode:
-    case Op::Brightness:
-    case Op::ConfigCard:
-    case Op::Request:
-    case Op::RequestShc1102:
-    case Op::Anticoll:
-    case Op::Card:
-    case Op::Read:
-    case Op::ReadValue: return 1;
-    case Op::Beep:
-    case Op::RfReset:
-    case Op::ReadSettings:
-    case Op::AuthStored: return 2;
-    case Op::ChangeBaud:
-    case Op::ReadEeprom: return 4;
-    case Op::Select:
-    case Op::InitValue:
-    case Op::Increment:
-    case Op::Decrement: return 5;
-    case Op::LoadKey:
-    case Op::AuthKey: return 8;
-    case Op::Write: return 17;
-    default: return std::nullopt; // text, data of any length, or an unknown operation
-    }
-}
-
 } // namespace
 
 EmulatedReader::EmulatedReader() {
     factoryReset();
-    for (auto& card : cardsFromEnvironment()) field.place(std::move(card));
+    loadFieldFromEnvironment();
+}
+
+void EmulatedReader::loadFieldFromEnvironment() {
+    field.clear();
+    fieldConfigErrors.clear();
+    for (auto& card : cardsFromEnvironment(fieldConfigErrors))
+        field.place(std::move(card));
 }
 
 void EmulatedReader::factoryReset() {
@@ -73,7 +40,8 @@ void EmulatedReader::factoryReset() {
     eeprom_.assign(VQ_EEPROM_SIZE, 0);
     for (auto& set : keys_)
         for (auto& ab : set)
-            for (auto& k : ab) k = kDefaultKey;
+            for (auto& k : ab)
+                k = kDefaultKey;
     rfMode_ = 0x41;
     rfOn_ = true;
     address_ = 1;
@@ -112,28 +80,15 @@ std::vector<uint8_t> EmulatedReader::receive(std::span<const uint8_t> frame, int
     return out;
 }
 
-int16_t EmulatedReader::setClock(std::span<const uint8_t> t) {
-    // yy 0 w MM dd HH mm ss
-    if (t.size() != 14) return VQ_ERR_ARG;
-    for (uint8_t c : t)
-        if (digit(c) < 0) return VQ_ERR_ARG;
-    auto two = [&](size_t i) { return digit(t[i]) * 10 + digit(t[i + 1]); };
-    int year = 2000 + two(0), weekday = two(2), month = two(4), day = two(6);
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (weekday > 6 || month < 1 || month > 12 || two(8) > 23 || two(10) > 59 || two(12) > 59) return VQ_ERR_ARG;
-    int dim = days[month - 1] + (month == 2 && leapYear(year) ? 1 : 0);
-    if (day < 1 || day > dim) return VQ_ERR_ARG;
-    clock_.assign(t.begin(), t.end());
-    return VQ_OK;
-}
-
 vq::Response EmulatedReader::handle(const vq::Request& r) {
     vq::Response resp;
     resp.address = r.address;
     resp.op = r.op;
-    // A payload of the wrong size is refused before anything happens.
-    if (auto size = fixedPayloadSize(r.op); size && r.payload.size() != *size) {
-        resp.status = VQ_ERR_ARG;
+    // An unknown operation, or a payload of a size the operation never has,
+    // is refused before anything happens.
+    const vq::Operation* row = vq::findOperation(r.op);
+    if (!row || !row->request.fits(r.payload.size())) {
+        resp.status = row ? VQ_ERR_ARG : VQ_ERR_NOT_SUPPORTED;
         return resp;
     }
     vq::PayloadReader in(r.payload);
@@ -147,13 +102,17 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     case Op::GetVersion:
         out.raw(std::span(reinterpret_cast<const uint8_t*>(version_.data()), version_.size()));
         break;
-    case Op::ChangeAddress:
-        address_ = in.u8();
+    case Op::ChangeAddress: {
+        uint8_t address = in.u8();
+        if (vq::validReaderAddress(address))
+            address_ = address;
+        else
+            st = VQ_ERR_ARG; // 255 is every reader, never one's own
         break;
+    }
     case Op::ChangeBaud: {
         int32_t b = in.i32();
-        static constexpr int32_t rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
-        if (std::find(std::begin(rates), std::end(rates), b) == std::end(rates)) {
+        if (!vq::validBaud(b)) {
             st = VQ_ERR_ARG;
             break;
         }
@@ -168,48 +127,62 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         break;
     case Op::DisplayText: {
         auto text = in.rest();
-        if (text.size() > 16) st = VQ_ERR_ARG;
-        else displayText_.assign(text.begin(), text.end());
+        displayText_.assign(text.begin(), text.end());
         break;
     }
     case Op::DisplayMode:
     case Op::ControlMode: {
         uint8_t mode = in.u8();
-        if (mode > 1) st = VQ_ERR_ARG;
-        else settings_[r.op == Op::ControlMode ? 0 : 1] = mode;
+        if (!vq::validDisplayMode(mode))
+            st = VQ_ERR_ARG;
+        else
+            settings_[r.op == Op::ControlMode ? 0 : 1] = mode;
         break;
     }
     case Op::Brightness: {
         uint8_t level = in.u8();
-        if (level > 15) st = VQ_ERR_ARG;
-        else settings_[2] = level;
+        if (!vq::validBrightness(level))
+            st = VQ_ERR_ARG;
+        else
+            settings_[2] = level;
         break;
     }
-    case Op::SetTime:
-        st = setClock(in.rest());
+    case Op::SetTime: {
+        auto digits = in.rest();
+        if (vq::validClock(digits))
+            clock_.assign(digits.begin(), digits.end());
+        else
+            st = VQ_ERR_ARG;
         break;
+    }
     case Op::ReadSettings: {
         size_t offset = in.u8(), length = in.u8();
-        if (offset + length > VQ_SETTINGS_SIZE) st = VQ_ERR_ARG;
-        else out.raw(std::span(settings_).subspan(offset, length));
+        if (!vq::validSettingsRange(offset, length))
+            st = VQ_ERR_ARG;
+        else
+            out.raw(std::span(settings_).subspan(offset, length));
         break;
     }
     case Op::ReadEeprom: {
         size_t offset = in.u16(), length = in.u16();
-        if (offset + length > VQ_EEPROM_SIZE) st = VQ_ERR_ARG;
-        else out.raw(std::span(eeprom_).subspan(offset, length));
+        if (!vq::validEepromRange(offset, length))
+            st = VQ_ERR_ARG;
+        else
+            out.raw(std::span(eeprom_).subspan(offset, length));
         break;
     }
     case Op::WriteEeprom: {
         size_t offset = in.u16();
         auto data = in.rest();
-        if (offset + data.size() > VQ_EEPROM_SIZE) st = VQ_ERR_ARG;
-        else std::copy(data.begin(), data.end(), eeprom_.begin() + static_cast<ptrdiff_t>(offset));
+        if (!vq::validEepromRange(offset, data.size()))
+            st = VQ_ERR_ARG;
+        else
+            std::copy(data.begin(), data.end(), eeprom_.begin() + static_cast<ptrdiff_t>(offset));
         break;
     }
     case Op::ConfigCard: {
         uint8_t mode = in.u8();
-        if (mode != 0x41 && mode != 0x42 && mode != 0x31) {
+        if (!vq::validRfMode(mode)) {
             st = VQ_ERR_ARG;
             break;
         }
@@ -227,7 +200,7 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     case Op::LoadKey: {
         uint8_t mode = in.u8(), sector = in.u8();
         auto key = in.raw(6);
-        if (in.failed() || !validKeyMode(mode) || sector >= VQ_KEY_SECTORS) {
+        if (!vq::validKeyMode(mode) || sector >= VQ_KEY_SECTORS) {
             st = VQ_ERR_ARG;
             break;
         }
@@ -238,7 +211,6 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         st = handleCardOp(r.op, in, out);
         break;
     }
-    if (in.failed()) st = VQ_ERR_ARG; // a payload too short for a variable-size operation
     resp.status = st;
     if (st == VQ_OK) resp.payload = std::move(out.bytes);
     return resp;
@@ -301,10 +273,9 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         uint8_t where = in.u8();
         if (op == Op::AuthKey) {
             auto k = in.raw(6);
-            if (in.failed()) return VQ_ERR_ARG;
             std::copy(k.begin(), k.end(), key.begin());
         }
-        if (!validKeyMode(mode)) return VQ_ERR_ARG;
+        if (!vq::validKeyMode(mode)) return VQ_ERR_ARG;
         Status why = VQ_OK;
         Card* card = field.active(why);
         if (!card) return why;
@@ -329,7 +300,6 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     case Op::Write: {
         block = in.u8();
         auto d = in.raw(16);
-        if (in.failed()) return VQ_ERR_ARG;
         std::copy(d.begin(), d.end(), data.begin());
         break;
     }
@@ -343,7 +313,6 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     default:
         return VQ_ERR_NOT_SUPPORTED;
     }
-    if (in.failed()) return VQ_ERR_ARG;
     Status why = VQ_OK;
     Card* card = field.active(why);
     if (!card) return why;

@@ -26,6 +26,8 @@ public:
 
     // Factory state: settings, keys, memory, display; the field is not touched.
     void factoryReset();
+    // The field VQRF32_EMU_CARDS names; what cannot be used goes to fieldConfigErrors.
+    void loadFieldFromEnvironment();
     ReaderState state() const;
     const Key& key(int set, bool keyB, int sector) const { return keys_[set][keyB][sector]; }
 
@@ -33,13 +35,13 @@ public:
     Field field;
     int32_t answerOnlyAtBaud = 0;
     bool incompatible = false;
+    std::string fieldConfigErrors;
 
 private:
     vq::Response handle(const vq::Request& r);
     int16_t handleCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
     int16_t cardMemoryOp(Card& card, vq::Op op, uint8_t block, int32_t value, Block& data,
                          vq::PayloadWriter& out);
-    int16_t setClock(std::span<const uint8_t> digits);
 
     std::string version_;
     std::vector<uint16_t> beeps_;

@@ -26,7 +26,8 @@ bool Field::remove(CardId id) {
 }
 
 void Field::clear() {
-    while (!cards_.empty()) remove(cards_.front().first);
+    while (!cards_.empty())
+        remove(cards_.front().first);
 }
 
 Card* Field::find(CardId id) {
@@ -37,12 +38,14 @@ Card* Field::find(CardId id) {
 
 std::vector<CardId> Field::ids() const {
     std::vector<CardId> out;
-    for (auto& c : cards_) out.push_back(c.first);
+    for (auto& c : cards_)
+        out.push_back(c.first);
     return out;
 }
 
 void Field::powerCycle() {
-    for (auto& c : cards_) c.second->powerReset();
+    for (auto& c : cards_)
+        c.second->powerReset();
     selected_.reset();
     selectedLeft_ = false;
 }
@@ -164,7 +167,8 @@ void Field::frameHandled() {
     std::vector<CardId> gone;
     for (auto& [id, left] : leaving_)
         if (--left <= 0) gone.push_back(id);
-    for (CardId id : gone) remove(id);
+    for (CardId id : gone)
+        remove(id);
 }
 
 } // namespace vqemu

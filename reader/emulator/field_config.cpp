@@ -1,12 +1,10 @@
 #include "field_config.h"
 
-#include "classic_card.h"
 #include "../src/hex.h"
+#include "classic_card.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 
 namespace vqemu {
@@ -14,8 +12,10 @@ namespace vqemu {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -43,11 +43,11 @@ std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t li
 
 std::optional<CardKind> cardKindFromName(std::string_view name) {
     static const std::pair<std::string_view, CardKind> names[] = {
-        {"m1", CardKind::MifareOne},          {"mifareone", CardKind::MifareOne},
-        {"s70", CardKind::MifareS70},         {"fm11rf32", CardKind::Fm11rf32},
-        {"light", CardKind::MifareLight},     {"pro", CardKind::MifarePro},
-        {"des", CardKind::MifareDes},         {"ultralight", CardKind::Ultralight},
-        {"fm11rf005", CardKind::Fm11rf005},   {"shc1102", CardKind::Shc1102},
+        {"m1", CardKind::MifareOne},        {"mifareone", CardKind::MifareOne},
+        {"s70", CardKind::MifareS70},       {"fm11rf32", CardKind::Fm11rf32},
+        {"light", CardKind::MifareLight},   {"pro", CardKind::MifarePro},
+        {"des", CardKind::MifareDes},       {"ultralight", CardKind::Ultralight},
+        {"fm11rf005", CardKind::Fm11rf005}, {"shc1102", CardKind::Shc1102},
     };
     for (auto& [n, k] : names)
         if (n == name) return k;
@@ -94,17 +94,14 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
     return cards;
 }
 
-std::vector<std::unique_ptr<Card>> cardsFromEnvironment() {
+std::vector<std::unique_ptr<Card>> cardsFromEnvironment(std::string& errors) {
     const char* config = std::getenv("VQRF32_EMU_CARDS");
     if (!config) {
         std::vector<std::unique_ptr<Card>> cards;
         cards.push_back(makeCard(CardKind::MifareOne, 0));
         return cards;
     }
-    std::string errors;
-    auto cards = parseFieldConfig(config, errors);
-    if (!errors.empty()) std::cerr << "VQRF32_EMU_CARDS: " << errors;
-    return cards;
+    return parseFieldConfig(config, errors);
 }
 
 } // namespace vqemu

@@ -15,9 +15,9 @@ namespace vqemu {
 // reported in errors and skipped.
 std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors);
 
-// The field for a fresh start: VQRF32_EMU_CARDS when set (problems go to
-// standard error), one default MIFARE One card otherwise.
-std::vector<std::unique_ptr<Card>> cardsFromEnvironment();
+// The field for a fresh start: VQRF32_EMU_CARDS when set (entries that cannot
+// be used are described in errors), one default MIFARE One card otherwise.
+std::vector<std::unique_ptr<Card>> cardsFromEnvironment(std::string& errors);
 
 std::optional<CardKind> cardKindFromName(std::string_view name);
 

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> frame;
         if (vq::encode(request, frame)) {
             auto answer = reader.receive(frame, 115200);
-            if (!answer.empty() && !vq::decodeResponse(answer)) __builtin_trap(); // the reader's answers always decode
+            if (!answer.empty() && !vq::decodeResponse(answer))
+                __builtin_trap(); // the reader's answers always decode
         }
     }
 

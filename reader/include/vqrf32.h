@@ -6,6 +6,13 @@
  * every other operation returns a 16-bit status, 0 on success, one of the
  * VQ_* codes below otherwise. docs/reader-library.md lists every status,
  * every output buffer's size, the port mapping and the environment.
+ *
+ * Input texts of a fixed or bounded length (keys: 12 digits, blocks: 32, the
+ * clock: 14, the display: at most 16 characters) end with a NUL terminator:
+ * the library reads one character past the longest valid text to see that
+ * it ends there. Texts read for a count (vq_swr_eepromhex: 2 x length
+ * digits; a_hex: digitCount rounded down to even) need no terminator, and
+ * nothing after those digits is read.
  */
 #ifndef VQRF32_H
 #define VQRF32_H
@@ -29,22 +36,22 @@ extern "C" {
 
 /* Statuses. */
 #define VQ_OK 0
-#define VQ_NO_CARD 1            /* no card answered in the field */
-#define VQ_ERR_AUTH 2           /* the card refused the key */
-#define VQ_ERR_ACCESS 3         /* the card's access bits forbid the operation */
-#define VQ_ERR_NOT_VALUE 4      /* the block does not hold a valid value */
-#define VQ_ERR_ARG 5            /* bad argument (range, null pointer, text) */
-#define VQ_ERR_NOT_SELECTED 6   /* no card selected, or the sector is not authenticated */
-#define VQ_ERR_NOT_SUPPORTED 7  /* not supported by this card or reader */
-#define VQ_ERR_LINK 8           /* link failure or time-out: the reader did not answer */
-#define VQ_ERR_HANDLE 9         /* the handle is not open */
-#define VQ_ERR_OVERFLOW 10      /* a value operation would leave the 32-bit range */
+#define VQ_NO_CARD 1           /* no card answered in the field */
+#define VQ_ERR_AUTH 2          /* the card refused the key */
+#define VQ_ERR_ACCESS 3        /* the card's access bits forbid the operation */
+#define VQ_ERR_NOT_VALUE 4     /* the block does not hold a valid value */
+#define VQ_ERR_ARG 5           /* bad argument (range, null pointer, text) */
+#define VQ_ERR_NOT_SELECTED 6  /* no card selected, or the sector is not authenticated */
+#define VQ_ERR_NOT_SUPPORTED 7 /* not supported by this card or reader */
+#define VQ_ERR_LINK 8          /* link failure or time-out: the reader did not answer */
+#define VQ_ERR_HANDLE 9        /* the handle is not open */
+#define VQ_ERR_OVERFLOW 10     /* a value operation would leave the 32-bit range */
 
 /* Negative results of vq_init and vq_init_485. */
-#define VQ_INIT_BAD_ARG (-1)      /* port number or baud rate out of range */
-#define VQ_INIT_NO_PORT (-2)      /* the port cannot be opened */
-#define VQ_INIT_NO_ANSWER (-3)    /* the port opened but no reader answered */
-#define VQ_INIT_TOO_MANY (-4)     /* too many handles are open */
+#define VQ_INIT_BAD_ARG (-1)        /* port number or baud rate out of range */
+#define VQ_INIT_NO_PORT (-2)        /* the port cannot be opened */
+#define VQ_INIT_NO_ANSWER (-3)      /* the port opened but no reader answered */
+#define VQ_INIT_TOO_MANY (-4)       /* too many handles are open */
 #define VQ_INIT_INCOMPATIBLE (-115) /* the reader speaks another protocol generation */
 
 /* Sizes of the output buffers, NUL terminator included where text. */
@@ -54,7 +61,7 @@ extern "C" {
 #define VQ_EEPROM_SIZE 512
 #define VQ_SETTINGS_SIZE 16
 #define VQ_KEY_SECTORS 64      /* sectors of key memory per key set and key */
-#define VQ_ANSWER_HEX_SIZE 511  /* 255 bytes as hexadecimal text */
+#define VQ_ANSWER_HEX_SIZE 511 /* 255 bytes as hexadecimal text */
 #define VQ_REQUEST_B_SIZE 256
 
 /* Port */
@@ -64,73 +71,76 @@ VQRF32_API int16_t vq_exit(int32_t h);
 VQRF32_API int16_t vq_set_addr(uint8_t address);
 VQRF32_API int16_t vq_change_addr(int32_t h, uint8_t address);
 VQRF32_API int16_t vq_changebaud_485(int32_t h, int32_t baud);
-VQRF32_API int16_t vq_getver(int32_t h, char *version);
+VQRF32_API int16_t vq_getver(int32_t h, char* version);
 
 /* Reader peripherals */
 VQRF32_API int16_t vq_beep(int32_t h, uint16_t duration10ms);
-VQRF32_API int16_t vq_disp_str(int32_t h, const char *text);
+VQRF32_API int16_t vq_disp_str(int32_t h, const char* text);
 VQRF32_API int16_t vq_disp_mode(int32_t h, uint8_t mode);
 VQRF32_API int16_t vq_ctl_mode(int32_t h, uint8_t mode);
 VQRF32_API int16_t vq_setbright(int32_t h, uint8_t level);
-VQRF32_API int16_t vq_settimehex(int32_t h, const char *time14);
-VQRF32_API int16_t srd_alleeprom(int32_t h, uint8_t offset, uint8_t length, uint8_t *settings);
-VQRF32_API int16_t vq_srd_eeprom(int32_t h, int32_t offset, int32_t length, uint8_t *data);
-VQRF32_API int16_t vq_swr_eeprom(int32_t h, int32_t offset, int32_t length, const uint8_t *data);
-VQRF32_API int16_t vq_srd_eepromhex(int32_t h, int32_t offset, int32_t length, char *text);
-VQRF32_API int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char *text);
+VQRF32_API int16_t vq_settimehex(int32_t h, const char* time14);
+VQRF32_API int16_t srd_alleeprom(int32_t h, uint8_t offset, uint8_t length, uint8_t* settings);
+VQRF32_API int16_t vq_srd_eeprom(int32_t h, int32_t offset, int32_t length, uint8_t* data);
+VQRF32_API int16_t vq_swr_eeprom(int32_t h, int32_t offset, int32_t length, const uint8_t* data);
+VQRF32_API int16_t vq_srd_eepromhex(int32_t h, int32_t offset, int32_t length, char* text);
+VQRF32_API int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char* text);
 
 /* RF and card requests */
 VQRF32_API int16_t vq_config_card(int32_t h, uint8_t mode);
 VQRF32_API int16_t vq_reset(int32_t h, uint16_t msec);
-VQRF32_API int16_t vq_request(int32_t h, uint8_t mode, uint16_t *tagType);
-VQRF32_API int16_t vq_request_shc1102(int32_t h, uint8_t mode, uint16_t *tagType);
-VQRF32_API int16_t vq_anticoll(int32_t h, uint8_t bcnt, uint32_t *serial);
-VQRF32_API int16_t vq_anticoll2(int32_t h, uint8_t bcnt, uint32_t *serial);
-VQRF32_API int16_t vq_select(int32_t h, uint32_t serial, uint8_t *size);
-VQRF32_API int16_t vq_select2(int32_t h, uint32_t serial, uint8_t *size);
-VQRF32_API int16_t vq_card(int32_t h, uint8_t mode, uint32_t *serial);
+VQRF32_API int16_t vq_request(int32_t h, uint8_t mode, uint16_t* tagType);
+VQRF32_API int16_t vq_request_shc1102(int32_t h, uint8_t mode, uint16_t* tagType);
+VQRF32_API int16_t vq_anticoll(int32_t h, uint8_t bcnt, uint32_t* serial);
+VQRF32_API int16_t vq_anticoll2(int32_t h, uint8_t bcnt, uint32_t* serial);
+VQRF32_API int16_t vq_select(int32_t h, uint32_t serial, uint8_t* size);
+VQRF32_API int16_t vq_select2(int32_t h, uint32_t serial, uint8_t* size);
+VQRF32_API int16_t vq_card(int32_t h, uint8_t mode, uint32_t* serial);
 VQRF32_API int16_t vq_halt(int32_t h);
 
 /* MIFARE */
-VQRF32_API int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char *key12);
+VQRF32_API int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char* key12);
 VQRF32_API int16_t vq_authentication(int32_t h, uint8_t keyMode, uint8_t sector);
-VQRF32_API int16_t vq_authentication_passaddr(int32_t h, uint8_t keyMode, uint8_t block, const uint8_t *key6);
-VQRF32_API int16_t vq_authentication_passaddr_hex(int32_t h, uint8_t keyMode, uint8_t block, const char *key12);
-VQRF32_API int16_t vq_read(int32_t h, uint8_t block, uint8_t *data16);
-VQRF32_API int16_t vq_read_hex(int32_t h, uint8_t block, char *text33);
-VQRF32_API int16_t vq_write(int32_t h, uint8_t block, const uint8_t *data16);
-VQRF32_API int16_t vq_write_hex(int32_t h, uint8_t block, const char *text32);
-VQRF32_API int16_t vq_readval(int32_t h, uint8_t block, int32_t *value);
+VQRF32_API int16_t vq_authentication_passaddr(int32_t h, uint8_t keyMode, uint8_t block, const uint8_t* key6);
+VQRF32_API int16_t vq_authentication_passaddr_hex(int32_t h, uint8_t keyMode, uint8_t block,
+                                                  const char* key12);
+VQRF32_API int16_t vq_read(int32_t h, uint8_t block, uint8_t* data16);
+VQRF32_API int16_t vq_read_hex(int32_t h, uint8_t block, char* text33);
+VQRF32_API int16_t vq_write(int32_t h, uint8_t block, const uint8_t* data16);
+VQRF32_API int16_t vq_write_hex(int32_t h, uint8_t block, const char* text32);
+VQRF32_API int16_t vq_readval(int32_t h, uint8_t block, int32_t* value);
 VQRF32_API int16_t vq_initval(int32_t h, uint8_t block, int32_t value);
 VQRF32_API int16_t vq_increment(int32_t h, uint8_t block, int32_t value);
 VQRF32_API int16_t vq_decrement(int32_t h, uint8_t block, int32_t value);
 
 /* CPU cards and SAMs */
-VQRF32_API int16_t vq_pro_resethex(int32_t h, uint8_t *length, char *answer);
-VQRF32_API int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char *command, uint8_t *answerLength,
-                                     char *answer, uint8_t timeout);
-VQRF32_API int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char *command, uint8_t *answerLength,
-                                          char *answer, uint8_t timeout, uint8_t frameSize);
+VQRF32_API int16_t vq_pro_resethex(int32_t h, uint8_t* length, char* answer);
+VQRF32_API int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
+                                     char* answer, uint8_t timeout);
+VQRF32_API int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command,
+                                          uint8_t* answerLength, char* answer, uint8_t timeout,
+                                          uint8_t frameSize);
 VQRF32_API int16_t vq_pro_halt(int32_t h);
-VQRF32_API int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t *answer);
-VQRF32_API int16_t vq_attrib(int32_t h, const uint8_t *pupi4, uint8_t cid);
+VQRF32_API int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t* answer);
+VQRF32_API int16_t vq_attrib(int32_t h, const uint8_t* pupi4, uint8_t cid);
 VQRF32_API int16_t vq_setcpu(int32_t h, uint8_t slot);
 VQRF32_API int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu);
-VQRF32_API int16_t vq_cpureset_hex(int32_t h, uint8_t *length, char *answer);
-VQRF32_API int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char *apdu, uint8_t *answerLength, char *answer);
+VQRF32_API int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer);
+VQRF32_API int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char* apdu, uint8_t* answerLength,
+                                  char* answer);
 VQRF32_API int16_t vq_cpudown(int32_t h);
 
 /* Other cards */
-VQRF32_API int16_t vq_auth_shc1102(int32_t h, const uint8_t *password4);
-VQRF32_API int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t *data4);
-VQRF32_API int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t *data4);
-VQRF32_API int16_t vq_getsnr_fm11rf005_hex(int32_t h, char *serial9);
-VQRF32_API int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char *data9);
-VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char *data8);
+VQRF32_API int16_t vq_auth_shc1102(int32_t h, const uint8_t* password4);
+VQRF32_API int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4);
+VQRF32_API int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t* data4);
+VQRF32_API int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9);
+VQRF32_API int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9);
+VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8);
 
 /* Conversion, no reader needed */
-VQRF32_API int16_t hex_a(const uint8_t *bytes, char *text, int32_t byteCount);
-VQRF32_API int16_t a_hex(const char *text, uint8_t *bytes, int32_t digitCount);
+VQRF32_API int16_t hex_a(const uint8_t* bytes, char* text, int32_t byteCount);
+VQRF32_API int16_t a_hex(const char* text, uint8_t* bytes, int32_t digitCount);
 
 #ifdef __cplusplus
 }

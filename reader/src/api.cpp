@@ -1,16 +1,20 @@
 // The C operations: check the arguments, make one exchange with the reader,
-// turn its answer into the caller's buffers. Every call is logged.
+// turn its answer into the caller's buffers. Tests may inject a failure into
+// any call and, when they turned the call log on, read what was called.
 #include "vqrf32.h"
 
+#include "argument_checks.h"
 #include "call_log.h"
 #include "connections.h"
 #include "frame.h"
 #include "hex.h"
+#include "injected_failures.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vq;
@@ -19,28 +23,59 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-std::string num(int64_t v) { return std::to_string(v); }
+// A text argument as far as its operation reads it: at most `limit`
+// characters, fewer when a terminator comes first; nothing for a null pointer.
+// The operation and its log entry both use this, so the log never reads more.
+using Text = std::optional<std::string_view>;
 
-std::string text(const char* s) {
-    if (!s) return "null";
-    constexpr size_t limit = 64;
-    size_t len = strnlen(s, limit + 1);
-    return "\"" + std::string(s, std::min(len, limit)) + (len > limit ? "...\"" : "\"");
+Text readText(const char* s, size_t limit) {
+    if (!s) return std::nullopt;
+    return std::string_view(s, strnlen(s, limit));
+}
+
+std::span<const uint8_t> bytesOf(std::string_view t) {
+    return {reinterpret_cast<const uint8_t*>(t.data()), t.size()};
+}
+
+// ---- How arguments appear in the call log ----
+
+std::string num(int64_t v) {
+    return std::to_string(v);
+}
+
+std::string quoted(const Text& t) {
+    if (!t) return "null";
+    constexpr size_t shown = 64;
+    return "\"" + std::string(t->substr(0, shown)) + (t->size() > shown ? "...\"" : "\"");
+}
+
+// Keys are logged as one '*' per character read.
+std::string masked(const Text& t) {
+    return t ? "\"" + std::string(t->size(), '*') + "\"" : "null";
+}
+std::string maskedKey(const uint8_t* key6) {
+    return key6 ? std::string(12, '*') : "null";
 }
 
 std::string bytes(const uint8_t* p, size_t count) {
     return p ? toHex(std::span<const uint8_t>(p, count)) : "null";
 }
 
+// An input the operation does not read (yet).
+std::string unread(const void* p) {
+    return p ? "in" : "null";
+}
+
 const std::string kOut = "out";
 
-template <class R, class F>
-R run(const char* op, Args args, F body) {
-    auto& log = CallLog::instance();
+template <class R, class MakeArgs, class Body> R run(const char* op, MakeArgs args, Body body) {
     R result;
-    if (auto injected = log.injected(op)) result = static_cast<R>(*injected);
-    else result = body();
-    log.record(op, std::move(args), result);
+    if (auto injected = InjectedFailures::instance().take(op))
+        result = static_cast<R>(*injected);
+    else
+        result = body();
+    auto& log = CallLog::instance();
+    if (log.enabled()) log.record(op, args(), result);
     return result;
 }
 
@@ -64,19 +99,12 @@ void putHex(std::span<const uint8_t> b, char* out) {
     out[b.size() * 2] = '\0';
 }
 
-bool validKeyMode(uint8_t m) { return m <= 2 || (m >= 4 && m <= 6); }
-
-// n bytes from the first 2 * n characters, which must be hexadecimal digits.
-// An exact text may not go on past them; otherwise the rest is not read.
-std::optional<std::vector<uint8_t>> hexArg(const char* s, size_t n, bool exact = true) {
-    if (!s || strnlen(s, 2 * n + (exact ? 1 : 0)) != 2 * n) return std::nullopt;
+// n bytes from a text of exactly 2 * n hexadecimal digits, read with
+// readText(s, 2 * n + 1) so that the terminator is seen.
+std::optional<std::vector<uint8_t>> exactHex(const Text& t, size_t n) {
     std::vector<uint8_t> out(n);
-    if (!fromHex(std::string_view(s, 2 * n), out)) return std::nullopt;
+    if (!t || !fromHex(*t, out)) return std::nullopt;
     return out;
-}
-
-bool eepromRange(int32_t offset, int32_t length, size_t payloadRoom) {
-    return offset >= 0 && length >= 0 && offset <= 0xFFFF && static_cast<size_t>(length) <= payloadRoom;
 }
 
 // Operations this library does not carry yet: the arguments are still
@@ -95,160 +123,261 @@ extern "C" {
 // ---- Port ----
 
 int32_t vq_init(int16_t port, int32_t baud) {
-    return run<int32_t>("vq_init", {num(port), num(baud)},
-                        [&] { return Connections::instance().open(port, baud, false, kBroadcastAddress); });
+    return run<int32_t>(
+        "vq_init",
+        [&] {
+            return Args{num(port), num(baud)};
+        },
+        [&] { return Connections::instance().open(port, baud, false, kBroadcastAddress); });
 }
 
 int32_t vq_init_485(int16_t port, int32_t baud) {
-    return run<int32_t>("vq_init_485", {num(port), num(baud)},
-                        [&] { return Connections::instance().open(port, baud, true, Connections::instance().busAddress()); });
+    return run<int32_t>(
+        "vq_init_485",
+        [&] {
+            return Args{num(port), num(baud)};
+        },
+        [&] { return Connections::instance().open(port, baud, true, Connections::instance().busAddress()); });
 }
 
 int16_t vq_exit(int32_t h) {
-    return run<int16_t>("vq_exit", {num(h)},
-                        [&]() -> int16_t { return Connections::instance().close(h) ? VQ_OK : VQ_ERR_HANDLE; });
+    return run<int16_t>(
+        "vq_exit", [&] { return Args{num(h)}; },
+        [&]() -> int16_t { return Connections::instance().close(h) ? VQ_OK : VQ_ERR_HANDLE; });
 }
 
 int16_t vq_set_addr(uint8_t address) {
-    return run<int16_t>("vq_set_addr", {num(address)}, [&]() -> int16_t {
-        Connections::instance().setBusAddress(address);
-        return VQ_OK;
-    });
+    return run<int16_t>(
+        "vq_set_addr", [&] { return Args{num(address)}; },
+        [&]() -> int16_t {
+            Connections::instance().setBusAddress(address);
+            return VQ_OK;
+        });
 }
 
 int16_t vq_change_addr(int32_t h, uint8_t address) {
-    return run<int16_t>("vq_change_addr", {num(h), num(address)}, [&] {
-        int16_t st = call(h, Op::ChangeAddress, PayloadWriter().u8(address));
-        if (st == VQ_OK) Connections::instance().follow(h, address, std::nullopt);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_change_addr",
+        [&] {
+            return Args{num(h), num(address)};
+        },
+        [&]() -> int16_t {
+            if (!validReaderAddress(address)) return VQ_ERR_ARG; // 255 means every reader
+            int16_t st = call(h, Op::ChangeAddress, PayloadWriter().u8(address));
+            if (st == VQ_OK) Connections::instance().follow(h, address, std::nullopt);
+            return st;
+        });
 }
 
 int16_t vq_changebaud_485(int32_t h, int32_t baud) {
-    return run<int16_t>("vq_changebaud_485", {num(h), num(baud)}, [&] {
-        int16_t st = call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
-        if (st == VQ_OK) Connections::instance().follow(h, std::nullopt, baud);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_changebaud_485",
+        [&] {
+            return Args{num(h), num(baud)};
+        },
+        [&]() -> int16_t {
+            if (!validBaud(baud)) return VQ_ERR_ARG;
+            int16_t st = call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
+            if (st == VQ_OK) Connections::instance().follow(h, std::nullopt, baud);
+            return st;
+        });
 }
 
 int16_t vq_getver(int32_t h, char* version) {
-    return run<int16_t>("vq_getver", {num(h), kOut}, [&]() -> int16_t {
-        if (!version) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = call(h, Op::GetVersion, {}, &answer);
-        if (st != VQ_OK) return st;
-        size_t n = std::min(answer.size(), size_t{VQ_VERSION_SIZE - 1});
-        std::memcpy(version, answer.data(), n);
-        version[n] = '\0';
-        return VQ_OK;
-    });
+    return run<int16_t>(
+        "vq_getver",
+        [&] {
+            return Args{num(h), kOut};
+        },
+        [&]() -> int16_t {
+            if (!version) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = call(h, Op::GetVersion, {}, &answer);
+            if (st != VQ_OK) return st;
+            size_t n = std::min(answer.size(), size_t{VQ_VERSION_SIZE - 1});
+            std::memcpy(version, answer.data(), n);
+            version[n] = '\0';
+            return VQ_OK;
+        });
 }
 
 // ---- Reader peripherals ----
 
 int16_t vq_beep(int32_t h, uint16_t duration) {
-    return run<int16_t>("vq_beep", {num(h), num(duration)},
-                        [&] { return call(h, Op::Beep, PayloadWriter().u16(duration)); });
+    return run<int16_t>(
+        "vq_beep",
+        [&] {
+            return Args{num(h), num(duration)};
+        },
+        [&] { return call(h, Op::Beep, PayloadWriter().u16(duration)); });
 }
 
 int16_t vq_disp_str(int32_t h, const char* s) {
-    return run<int16_t>("vq_disp_str", {num(h), text(s)}, [&]() -> int16_t {
-        if (!s) return VQ_ERR_ARG;
-        size_t len = strnlen(s, 17);
-        if (len > 16) return VQ_ERR_ARG;
-        return call(h, Op::DisplayText, PayloadWriter().raw({reinterpret_cast<const uint8_t*>(s), len}));
-    });
+    const Text text = readText(s, 17);
+    return run<int16_t>(
+        "vq_disp_str",
+        [&] {
+            return Args{num(h), quoted(text)};
+        },
+        [&]() -> int16_t {
+            if (!text || text->size() > 16) return VQ_ERR_ARG;
+            return call(h, Op::DisplayText, PayloadWriter().raw(bytesOf(*text)));
+        });
+}
+
+static int16_t setMode(int32_t h, Op op, uint8_t mode) {
+    if (!validDisplayMode(mode)) return VQ_ERR_ARG;
+    return call(h, op, PayloadWriter().u8(mode));
 }
 
 int16_t vq_disp_mode(int32_t h, uint8_t mode) {
-    return run<int16_t>("vq_disp_mode", {num(h), num(mode)},
-                        [&] { return call(h, Op::DisplayMode, PayloadWriter().u8(mode)); });
+    return run<int16_t>(
+        "vq_disp_mode",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
+        [&] { return setMode(h, Op::DisplayMode, mode); });
 }
 
 int16_t vq_ctl_mode(int32_t h, uint8_t mode) {
-    return run<int16_t>("vq_ctl_mode", {num(h), num(mode)},
-                        [&] { return call(h, Op::ControlMode, PayloadWriter().u8(mode)); });
+    return run<int16_t>(
+        "vq_ctl_mode",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
+        [&] { return setMode(h, Op::ControlMode, mode); });
 }
 
 int16_t vq_setbright(int32_t h, uint8_t level) {
-    return run<int16_t>("vq_setbright", {num(h), num(level)},
-                        [&] { return call(h, Op::Brightness, PayloadWriter().u8(level)); });
+    return run<int16_t>(
+        "vq_setbright",
+        [&] {
+            return Args{num(h), num(level)};
+        },
+        [&]() -> int16_t {
+            if (!validBrightness(level)) return VQ_ERR_ARG;
+            return call(h, Op::Brightness, PayloadWriter().u8(level));
+        });
 }
 
 int16_t vq_settimehex(int32_t h, const char* time14) {
-    return run<int16_t>("vq_settimehex", {num(h), text(time14)}, [&]() -> int16_t {
-        if (!time14 || strnlen(time14, 15) != 14) return VQ_ERR_ARG;
-        return call(h, Op::SetTime, PayloadWriter().raw({reinterpret_cast<const uint8_t*>(time14), 14}));
-    });
+    const Text text = readText(time14, 15);
+    return run<int16_t>(
+        "vq_settimehex",
+        [&] {
+            return Args{num(h), quoted(text)};
+        },
+        [&]() -> int16_t {
+            if (!text || !validClock(bytesOf(*text))) return VQ_ERR_ARG;
+            return call(h, Op::SetTime, PayloadWriter().raw(bytesOf(*text)));
+        });
 }
 
 int16_t srd_alleeprom(int32_t h, uint8_t offset, uint8_t length, uint8_t* settings) {
-    return run<int16_t>("srd_alleeprom", {num(h), num(offset), num(length), kOut}, [&]() -> int16_t {
-        if (!settings) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = callFor(h, Op::ReadSettings, PayloadWriter().u8(offset).u8(length), answer, length);
-        if (st == VQ_OK) std::copy(answer.begin(), answer.end(), settings);
-        return st;
-    });
+    return run<int16_t>(
+        "srd_alleeprom",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
+        [&]() -> int16_t {
+            if (!settings || !validSettingsRange(offset, length)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadSettings, PayloadWriter().u8(offset).u8(length), answer, length);
+            if (st == VQ_OK) std::copy(answer.begin(), answer.end(), settings);
+            return st;
+        });
+}
+
+static int16_t readEeprom(int32_t h, int32_t offset, int32_t length, std::vector<uint8_t>& answer) {
+    auto p = PayloadWriter().u16(static_cast<uint16_t>(offset)).u16(static_cast<uint16_t>(length));
+    return callFor(h, Op::ReadEeprom, p, answer, static_cast<size_t>(length));
 }
 
 int16_t vq_srd_eeprom(int32_t h, int32_t offset, int32_t length, uint8_t* data) {
-    return run<int16_t>("vq_srd_eeprom", {num(h), num(offset), num(length), kOut}, [&]() -> int16_t {
-        if (!data || !eepromRange(offset, length, kMaxPayload)) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        auto p = PayloadWriter().u16(static_cast<uint16_t>(offset)).u16(static_cast<uint16_t>(length));
-        int16_t st = callFor(h, Op::ReadEeprom, p, answer, static_cast<size_t>(length));
-        if (st == VQ_OK) std::copy(answer.begin(), answer.end(), data);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_srd_eeprom",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
+        [&]() -> int16_t {
+            if (!data || !validEepromRange(offset, length)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = readEeprom(h, offset, length, answer);
+            if (st == VQ_OK) std::copy(answer.begin(), answer.end(), data);
+            return st;
+        });
 }
 
 int16_t vq_swr_eeprom(int32_t h, int32_t offset, int32_t length, const uint8_t* data) {
-    const bool valid = data && eepromRange(offset, length, kMaxPayload - 2);
-    return run<int16_t>("vq_swr_eeprom", {num(h), num(offset), num(length), valid ? bytes(data, static_cast<size_t>(length)) : text(nullptr)},
-                        [&]() -> int16_t {
-                            if (!valid) return VQ_ERR_ARG;
-                            auto p = PayloadWriter().u16(static_cast<uint16_t>(offset));
-                            p.raw({data, static_cast<size_t>(length)});
-                            return call(h, Op::WriteEeprom, p);
-                        });
+    const bool valid = data && validEepromRange(offset, length);
+    return run<int16_t>(
+        "vq_swr_eeprom",
+        [&] {
+            return Args{num(h), num(offset), num(length), valid ? bytes(data, size_t(length)) : unread(data)};
+        },
+        [&]() -> int16_t {
+            if (!valid) return VQ_ERR_ARG;
+            auto p = PayloadWriter().u16(static_cast<uint16_t>(offset));
+            return call(h, Op::WriteEeprom, p.raw({data, static_cast<size_t>(length)}));
+        });
 }
 
 int16_t vq_srd_eepromhex(int32_t h, int32_t offset, int32_t length, char* out) {
-    return run<int16_t>("vq_srd_eepromhex", {num(h), num(offset), num(length), kOut}, [&]() -> int16_t {
-        if (!out || !eepromRange(offset, length, kMaxPayload)) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        auto p = PayloadWriter().u16(static_cast<uint16_t>(offset)).u16(static_cast<uint16_t>(length));
-        int16_t st = callFor(h, Op::ReadEeprom, p, answer, static_cast<size_t>(length));
-        if (st == VQ_OK) putHex(answer, out);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_srd_eepromhex",
+        [&] {
+            return Args{num(h), num(offset), num(length), kOut};
+        },
+        [&]() -> int16_t {
+            if (!out || !validEepromRange(offset, length)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = readEeprom(h, offset, length, answer);
+            if (st == VQ_OK) putHex(answer, out);
+            return st;
+        });
 }
 
 int16_t vq_swr_eepromhex(int32_t h, int32_t offset, int32_t length, const char* s) {
-    return run<int16_t>("vq_swr_eepromhex", {num(h), num(offset), num(length), text(s)}, [&]() -> int16_t {
-        if (!s || !eepromRange(offset, length, kMaxPayload - 2)) return VQ_ERR_ARG;
-        auto data = hexArg(s, static_cast<size_t>(length), false);
-        if (!data) return VQ_ERR_ARG;
-        return call(h, Op::WriteEeprom, PayloadWriter().u16(static_cast<uint16_t>(offset)).raw(*data));
-    });
+    // The first 2 * length characters, no terminator needed; nothing of a bad range.
+    const bool range = validEepromRange(offset, length);
+    const Text digits = readText(s, range ? 2 * static_cast<size_t>(length) : 0);
+    return run<int16_t>(
+        "vq_swr_eepromhex",
+        [&] {
+            return Args{num(h), num(offset), num(length), quoted(digits)};
+        },
+        [&]() -> int16_t {
+            std::vector<uint8_t> data(range ? static_cast<size_t>(length) : 0);
+            if (!digits || !range || !fromHex(*digits, data)) return VQ_ERR_ARG;
+            return call(h, Op::WriteEeprom, PayloadWriter().u16(static_cast<uint16_t>(offset)).raw(data));
+        });
 }
 
 // ---- RF and card requests ----
 
 int16_t vq_config_card(int32_t h, uint8_t mode) {
-    return run<int16_t>("vq_config_card", {num(h), num(mode)},
-                        [&] { return call(h, Op::ConfigCard, PayloadWriter().u8(mode)); });
+    return run<int16_t>(
+        "vq_config_card",
+        [&] {
+            return Args{num(h), num(mode)};
+        },
+        [&]() -> int16_t {
+            if (!validRfMode(mode)) return VQ_ERR_ARG;
+            return call(h, Op::ConfigCard, PayloadWriter().u8(mode));
+        });
 }
 
 int16_t vq_reset(int32_t h, uint16_t msec) {
-    return run<int16_t>("vq_reset", {num(h), num(msec)},
-                        [&] { return call(h, Op::RfReset, PayloadWriter().u16(msec)); });
+    return run<int16_t>(
+        "vq_reset",
+        [&] {
+            return Args{num(h), num(msec)};
+        },
+        [&] { return call(h, Op::RfReset, PayloadWriter().u16(msec)); });
 }
 
 static int16_t requestCard(int32_t h, Op op, uint8_t mode, uint16_t* tagType) {
-    if (!tagType || mode > 1) return VQ_ERR_ARG;
+    if (!tagType || !validRequestMode(mode)) return VQ_ERR_ARG;
     std::vector<uint8_t> answer;
     int16_t st = callFor(h, op, PayloadWriter().u8(mode), answer, 2);
     if (st == VQ_OK) *tagType = static_cast<uint16_t>(answer[0] | answer[1] << 8);
@@ -256,12 +385,21 @@ static int16_t requestCard(int32_t h, Op op, uint8_t mode, uint16_t* tagType) {
 }
 
 int16_t vq_request(int32_t h, uint8_t mode, uint16_t* tagType) {
-    return run<int16_t>("vq_request", {num(h), num(mode), kOut}, [&] { return requestCard(h, Op::Request, mode, tagType); });
+    return run<int16_t>(
+        "vq_request",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
+        [&] { return requestCard(h, Op::Request, mode, tagType); });
 }
 
 int16_t vq_request_shc1102(int32_t h, uint8_t mode, uint16_t* tagType) {
-    return run<int16_t>("vq_request_shc1102", {num(h), num(mode), kOut},
-                        [&] { return requestCard(h, Op::RequestShc1102, mode, tagType); });
+    return run<int16_t>(
+        "vq_request_shc1102",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
+        [&] { return requestCard(h, Op::RequestShc1102, mode, tagType); });
 }
 
 static int16_t anticollLevel(int32_t h, uint8_t level, uint8_t bcnt, uint32_t* serial) {
@@ -273,11 +411,21 @@ static int16_t anticollLevel(int32_t h, uint8_t level, uint8_t bcnt, uint32_t* s
 }
 
 int16_t vq_anticoll(int32_t h, uint8_t bcnt, uint32_t* serial) {
-    return run<int16_t>("vq_anticoll", {num(h), num(bcnt), kOut}, [&] { return anticollLevel(h, 1, bcnt, serial); });
+    return run<int16_t>(
+        "vq_anticoll",
+        [&] {
+            return Args{num(h), num(bcnt), kOut};
+        },
+        [&] { return anticollLevel(h, 1, bcnt, serial); });
 }
 
 int16_t vq_anticoll2(int32_t h, uint8_t bcnt, uint32_t* serial) {
-    return run<int16_t>("vq_anticoll2", {num(h), num(bcnt), kOut}, [&] { return anticollLevel(h, 2, bcnt, serial); });
+    return run<int16_t>(
+        "vq_anticoll2",
+        [&] {
+            return Args{num(h), num(bcnt), kOut};
+        },
+        [&] { return anticollLevel(h, 2, bcnt, serial); });
 }
 
 static int16_t selectLevel(int32_t h, uint8_t level, uint32_t serial, uint8_t* size) {
@@ -289,42 +437,69 @@ static int16_t selectLevel(int32_t h, uint8_t level, uint32_t serial, uint8_t* s
 }
 
 int16_t vq_select(int32_t h, uint32_t serial, uint8_t* size) {
-    return run<int16_t>("vq_select", {num(h), num(serial), kOut}, [&] { return selectLevel(h, 1, serial, size); });
+    return run<int16_t>(
+        "vq_select",
+        [&] {
+            return Args{num(h), num(serial), kOut};
+        },
+        [&] { return selectLevel(h, 1, serial, size); });
 }
 
 int16_t vq_select2(int32_t h, uint32_t serial, uint8_t* size) {
-    return run<int16_t>("vq_select2", {num(h), num(serial), kOut}, [&] { return selectLevel(h, 2, serial, size); });
+    return run<int16_t>(
+        "vq_select2",
+        [&] {
+            return Args{num(h), num(serial), kOut};
+        },
+        [&] { return selectLevel(h, 2, serial, size); });
 }
 
 int16_t vq_card(int32_t h, uint8_t mode, uint32_t* serial) {
-    return run<int16_t>("vq_card", {num(h), num(mode), kOut}, [&]() -> int16_t {
-        if (!serial || mode > 1) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = callFor(h, Op::Card, PayloadWriter().u8(mode), answer, 4);
-        if (st == VQ_OK) *serial = u32At(answer);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_card",
+        [&] {
+            return Args{num(h), num(mode), kOut};
+        },
+        [&]() -> int16_t {
+            if (!serial || !validRequestMode(mode)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::Card, PayloadWriter().u8(mode), answer, 4);
+            if (st == VQ_OK) *serial = u32At(answer);
+            return st;
+        });
 }
 
 int16_t vq_halt(int32_t h) {
-    return run<int16_t>("vq_halt", {num(h)}, [&] { return call(h, Op::Halt); });
+    return run<int16_t>(
+        "vq_halt", [&] { return Args{num(h)}; }, [&] { return call(h, Op::Halt); });
 }
 
 // ---- MIFARE ----
 
 int16_t vq_load_key_hex(int32_t h, uint8_t keyMode, uint8_t sector, const char* key12) {
-    return run<int16_t>("vq_load_key_hex", {num(h), num(keyMode), num(sector), text(key12)}, [&]() -> int16_t {
-        auto key = hexArg(key12, 6);
-        if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS || !key) return VQ_ERR_ARG;
-        return call(h, Op::LoadKey, PayloadWriter().u8(keyMode).u8(sector).raw(*key));
-    });
+    const Text text = readText(key12, 13);
+    return run<int16_t>(
+        "vq_load_key_hex",
+        [&] {
+            return Args{num(h), num(keyMode), num(sector), masked(text)};
+        },
+        [&]() -> int16_t {
+            auto key = exactHex(text, 6);
+            if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS || !key) return VQ_ERR_ARG;
+            return call(h, Op::LoadKey, PayloadWriter().u8(keyMode).u8(sector).raw(*key));
+        });
 }
 
 int16_t vq_authentication(int32_t h, uint8_t keyMode, uint8_t sector) {
-    return run<int16_t>("vq_authentication", {num(h), num(keyMode), num(sector)}, [&]() -> int16_t {
-        if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
-        return call(h, Op::AuthStored, PayloadWriter().u8(keyMode).u8(sector));
-    });
+    return run<int16_t>(
+        "vq_authentication",
+        [&] {
+            return Args{num(h), num(keyMode), num(sector)};
+        },
+        [&]() -> int16_t {
+            if (!validKeyMode(keyMode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
+            return call(h, Op::AuthStored, PayloadWriter().u8(keyMode).u8(sector));
+        });
 }
 
 static int16_t authWithKey(int32_t h, uint8_t keyMode, uint8_t block, std::span<const uint8_t> key) {
@@ -333,20 +508,29 @@ static int16_t authWithKey(int32_t h, uint8_t keyMode, uint8_t block, std::span<
 }
 
 int16_t vq_authentication_passaddr(int32_t h, uint8_t keyMode, uint8_t block, const uint8_t* key6) {
-    return run<int16_t>("vq_authentication_passaddr", {num(h), num(keyMode), num(block), bytes(key6, 6)},
-                        [&]() -> int16_t {
-                            if (!key6) return VQ_ERR_ARG;
-                            return authWithKey(h, keyMode, block, {key6, 6});
-                        });
+    return run<int16_t>(
+        "vq_authentication_passaddr",
+        [&] {
+            return Args{num(h), num(keyMode), num(block), maskedKey(key6)};
+        },
+        [&]() -> int16_t {
+            if (!key6) return VQ_ERR_ARG;
+            return authWithKey(h, keyMode, block, {key6, 6});
+        });
 }
 
 int16_t vq_authentication_passaddr_hex(int32_t h, uint8_t keyMode, uint8_t block, const char* key12) {
-    return run<int16_t>("vq_authentication_passaddr_hex", {num(h), num(keyMode), num(block), text(key12)},
-                        [&]() -> int16_t {
-                            auto key = hexArg(key12, 6);
-                            if (!key) return VQ_ERR_ARG;
-                            return authWithKey(h, keyMode, block, *key);
-                        });
+    const Text text = readText(key12, 13);
+    return run<int16_t>(
+        "vq_authentication_passaddr_hex",
+        [&] {
+            return Args{num(h), num(keyMode), num(block), masked(text)};
+        },
+        [&]() -> int16_t {
+            auto key = exactHex(text, 6);
+            if (!key) return VQ_ERR_ARG;
+            return authWithKey(h, keyMode, block, *key);
+        });
 }
 
 static int16_t readBlock(int32_t h, uint8_t block, std::vector<uint8_t>& answer) {
@@ -354,172 +538,295 @@ static int16_t readBlock(int32_t h, uint8_t block, std::vector<uint8_t>& answer)
 }
 
 int16_t vq_read(int32_t h, uint8_t block, uint8_t* data16) {
-    return run<int16_t>("vq_read", {num(h), num(block), kOut}, [&]() -> int16_t {
-        if (!data16) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = readBlock(h, block, answer);
-        if (st == VQ_OK) std::memcpy(data16, answer.data(), VQ_BLOCK_SIZE);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_read",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
+        [&]() -> int16_t {
+            if (!data16) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = readBlock(h, block, answer);
+            if (st == VQ_OK) std::memcpy(data16, answer.data(), VQ_BLOCK_SIZE);
+            return st;
+        });
 }
 
 int16_t vq_read_hex(int32_t h, uint8_t block, char* text33) {
-    return run<int16_t>("vq_read_hex", {num(h), num(block), kOut}, [&]() -> int16_t {
-        if (!text33) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = readBlock(h, block, answer);
-        if (st == VQ_OK) putHex(answer, text33);
-        return st;
-    });
+    return run<int16_t>(
+        "vq_read_hex",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
+        [&]() -> int16_t {
+            if (!text33) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = readBlock(h, block, answer);
+            if (st == VQ_OK) putHex(answer, text33);
+            return st;
+        });
 }
 
 int16_t vq_write(int32_t h, uint8_t block, const uint8_t* data16) {
-    return run<int16_t>("vq_write", {num(h), num(block), bytes(data16, VQ_BLOCK_SIZE)}, [&]() -> int16_t {
-        if (!data16) return VQ_ERR_ARG;
-        return call(h, Op::Write, PayloadWriter().u8(block).raw({data16, VQ_BLOCK_SIZE}));
-    });
+    return run<int16_t>(
+        "vq_write",
+        [&] {
+            return Args{num(h), num(block), bytes(data16, VQ_BLOCK_SIZE)};
+        },
+        [&]() -> int16_t {
+            if (!data16) return VQ_ERR_ARG;
+            return call(h, Op::Write, PayloadWriter().u8(block).raw({data16, VQ_BLOCK_SIZE}));
+        });
 }
 
 int16_t vq_write_hex(int32_t h, uint8_t block, const char* text32) {
-    return run<int16_t>("vq_write_hex", {num(h), num(block), text(text32)}, [&]() -> int16_t {
-        auto data = hexArg(text32, VQ_BLOCK_SIZE);
-        if (!data) return VQ_ERR_ARG;
-        return call(h, Op::Write, PayloadWriter().u8(block).raw(*data));
-    });
+    const Text text = readText(text32, 2 * VQ_BLOCK_SIZE + 1);
+    return run<int16_t>(
+        "vq_write_hex",
+        [&] {
+            return Args{num(h), num(block), quoted(text)};
+        },
+        [&]() -> int16_t {
+            auto data = exactHex(text, VQ_BLOCK_SIZE);
+            if (!data) return VQ_ERR_ARG;
+            return call(h, Op::Write, PayloadWriter().u8(block).raw(*data));
+        });
 }
 
 int16_t vq_readval(int32_t h, uint8_t block, int32_t* value) {
-    return run<int16_t>("vq_readval", {num(h), num(block), kOut}, [&]() -> int16_t {
-        if (!value) return VQ_ERR_ARG;
-        std::vector<uint8_t> answer;
-        int16_t st = callFor(h, Op::ReadValue, PayloadWriter().u8(block), answer, 4);
-        if (st == VQ_OK) *value = static_cast<int32_t>(u32At(answer));
-        return st;
-    });
+    return run<int16_t>(
+        "vq_readval",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
+        [&]() -> int16_t {
+            if (!value) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadValue, PayloadWriter().u8(block), answer, 4);
+            if (st == VQ_OK) *value = static_cast<int32_t>(u32At(answer));
+            return st;
+        });
 }
 
 int16_t vq_initval(int32_t h, uint8_t block, int32_t value) {
-    return run<int16_t>("vq_initval", {num(h), num(block), num(value)},
-                        [&] { return call(h, Op::InitValue, PayloadWriter().u8(block).i32(value)); });
+    return run<int16_t>(
+        "vq_initval",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
+        [&] { return call(h, Op::InitValue, PayloadWriter().u8(block).i32(value)); });
+}
+
+static int16_t addValue(int32_t h, Op op, uint8_t block, int32_t amount) {
+    if (amount < 0) return VQ_ERR_ARG;
+    return call(h, op, PayloadWriter().u8(block).i32(amount));
 }
 
 int16_t vq_increment(int32_t h, uint8_t block, int32_t value) {
-    return run<int16_t>("vq_increment", {num(h), num(block), num(value)}, [&]() -> int16_t {
-        if (value < 0) return VQ_ERR_ARG;
-        return call(h, Op::Increment, PayloadWriter().u8(block).i32(value));
-    });
+    return run<int16_t>(
+        "vq_increment",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
+        [&] { return addValue(h, Op::Increment, block, value); });
 }
 
 int16_t vq_decrement(int32_t h, uint8_t block, int32_t value) {
-    return run<int16_t>("vq_decrement", {num(h), num(block), num(value)}, [&]() -> int16_t {
-        if (value < 0) return VQ_ERR_ARG;
-        return call(h, Op::Decrement, PayloadWriter().u8(block).i32(value));
-    });
+    return run<int16_t>(
+        "vq_decrement",
+        [&] {
+            return Args{num(h), num(block), num(value)};
+        },
+        [&] { return addValue(h, Op::Decrement, block, value); });
 }
 
 // ---- CPU cards and SAMs ----
 
 int16_t vq_pro_resethex(int32_t h, uint8_t* length, char* answer) {
-    return run<int16_t>("vq_pro_resethex", {num(h), kOut, kOut}, [&] { return notSupported(h, {length, answer}); });
+    return run<int16_t>(
+        "vq_pro_resethex",
+        [&] {
+            return Args{num(h), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {length, answer});
+        });
 }
 
 int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength, char* answer,
                           uint8_t timeout) {
-    return run<int16_t>("vq_pro_commandhex", {num(h), num(length), text(command), kOut, kOut, num(timeout)},
-                        [&] { return notSupported(h, {command, answerLength, answer}); });
+    return run<int16_t>(
+        "vq_pro_commandhex",
+        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout)}; },
+        [&] {
+            return notSupported(h, {command, answerLength, answer});
+        });
 }
 
 int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
                                char* answer, uint8_t timeout, uint8_t frameSize) {
-    return run<int16_t>("vq_pro_commandlink_hex",
-                        {num(h), num(length), text(command), kOut, kOut, num(timeout), num(frameSize)},
-                        [&] { return notSupported(h, {command, answerLength, answer}); });
+    return run<int16_t>(
+        "vq_pro_commandlink_hex",
+        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout), num(frameSize)}; },
+        [&] {
+            return notSupported(h, {command, answerLength, answer});
+        });
 }
 
 int16_t vq_pro_halt(int32_t h) {
-    return run<int16_t>("vq_pro_halt", {num(h)}, [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t* answer) {
-    return run<int16_t>("vq_request_b", {num(h), num(afi), num(slots), num(mode), kOut},
-                        [&] { return notSupported(h, {answer}); });
+    return run<int16_t>(
+        "vq_request_b",
+        [&] {
+            return Args{num(h), num(afi), num(slots), num(mode), kOut};
+        },
+        [&] { return notSupported(h, {answer}); });
 }
 
 int16_t vq_attrib(int32_t h, const uint8_t* pupi4, uint8_t cid) {
-    return run<int16_t>("vq_attrib", {num(h), bytes(pupi4, 4), num(cid)}, [&] { return notSupported(h, {pupi4}); });
+    return run<int16_t>(
+        "vq_attrib",
+        [&] {
+            return Args{num(h), unread(pupi4), num(cid)};
+        },
+        [&] { return notSupported(h, {pupi4}); });
 }
 
 int16_t vq_setcpu(int32_t h, uint8_t slot) {
-    return run<int16_t>("vq_setcpu", {num(h), num(slot)}, [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_setcpu",
+        [&] {
+            return Args{num(h), num(slot)};
+        },
+        [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu) {
-    return run<int16_t>("vq_setcpupara", {num(h), num(slot), num(protocol), num(etu)},
-                        [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_setcpupara",
+        [&] {
+            return Args{num(h), num(slot), num(protocol), num(etu)};
+        },
+        [&] { return notSupported(h, {}); });
 }
 
 int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
-    return run<int16_t>("vq_cpureset_hex", {num(h), kOut, kOut}, [&] { return notSupported(h, {length, answer}); });
+    return run<int16_t>(
+        "vq_cpureset_hex",
+        [&] {
+            return Args{num(h), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {length, answer});
+        });
 }
 
 int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char* apdu, uint8_t* answerLength, char* answer) {
-    return run<int16_t>("vq_cpuapdu_hex", {num(h), num(length), text(apdu), kOut, kOut},
-                        [&] { return notSupported(h, {apdu, answerLength, answer}); });
+    return run<int16_t>(
+        "vq_cpuapdu_hex",
+        [&] {
+            return Args{num(h), num(length), unread(apdu), kOut, kOut};
+        },
+        [&] {
+            return notSupported(h, {apdu, answerLength, answer});
+        });
 }
 
 int16_t vq_cpudown(int32_t h) {
-    return run<int16_t>("vq_cpudown", {num(h)}, [&] { return notSupported(h, {}); });
+    return run<int16_t>(
+        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
 }
 
 // ---- Other cards ----
 
 int16_t vq_auth_shc1102(int32_t h, const uint8_t* password4) {
-    return run<int16_t>("vq_auth_shc1102", {num(h), bytes(password4, 4)},
-                        [&] { return notSupported(h, {password4}); });
+    return run<int16_t>(
+        "vq_auth_shc1102",
+        [&] {
+            return Args{num(h), unread(password4)};
+        },
+        [&] { return notSupported(h, {password4}); });
 }
 
 int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
-    return run<int16_t>("vq_read_shc1102", {num(h), num(block), kOut}, [&] { return notSupported(h, {data4}); });
+    return run<int16_t>(
+        "vq_read_shc1102",
+        [&] {
+            return Args{num(h), num(block), kOut};
+        },
+        [&] { return notSupported(h, {data4}); });
 }
 
 int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t* data4) {
-    return run<int16_t>("vq_write_shc1102", {num(h), num(block), bytes(data4, 4)},
-                        [&] { return notSupported(h, {data4}); });
+    return run<int16_t>(
+        "vq_write_shc1102",
+        [&] {
+            return Args{num(h), num(block), unread(data4)};
+        },
+        [&] { return notSupported(h, {data4}); });
 }
 
 int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
-    return run<int16_t>("vq_getsnr_fm11rf005_hex", {num(h), kOut}, [&] { return notSupported(h, {serial9}); });
+    return run<int16_t>(
+        "vq_getsnr_fm11rf005_hex",
+        [&] {
+            return Args{num(h), kOut};
+        },
+        [&] { return notSupported(h, {serial9}); });
 }
 
 int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
-    return run<int16_t>("vq_read_fm11rf005_hex", {num(h), num(address), kOut},
-                        [&] { return notSupported(h, {data9}); });
+    return run<int16_t>(
+        "vq_read_fm11rf005_hex",
+        [&] {
+            return Args{num(h), num(address), kOut};
+        },
+        [&] { return notSupported(h, {data9}); });
 }
 
 int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8) {
-    return run<int16_t>("vq_write_fm11rf005_hex", {num(h), num(address), text(data8)},
-                        [&] { return notSupported(h, {data8}); });
+    return run<int16_t>(
+        "vq_write_fm11rf005_hex",
+        [&] {
+            return Args{num(h), num(address), unread(data8)};
+        },
+        [&] { return notSupported(h, {data8}); });
 }
 
 // ---- Conversion ----
 
 int16_t hex_a(const uint8_t* in, char* out, int32_t byteCount) {
-    return run<int16_t>("hex_a", {in ? "in" : "null", kOut, num(byteCount)},
-                        [&]() -> int16_t {
-                            if (!in || !out || byteCount < 0) return VQ_ERR_ARG;
-                            putHex({in, static_cast<size_t>(byteCount)}, out);
-                            return VQ_OK;
-                        });
+    return run<int16_t>(
+        "hex_a",
+        [&] {
+            return Args{unread(in), kOut, num(byteCount)};
+        },
+        [&]() -> int16_t {
+            if (!in || !out || byteCount < 0) return VQ_ERR_ARG;
+            putHex({in, static_cast<size_t>(byteCount)}, out);
+            return VQ_OK;
+        });
 }
 
 int16_t a_hex(const char* in, uint8_t* out, int32_t digitCount) {
-    return run<int16_t>("a_hex", {text(in), kOut, num(digitCount)}, [&]() -> int16_t {
-        if (!in || !out || digitCount < 0) return VQ_ERR_ARG;
-        // An odd digit count leaves the last digit unread: bytes are whole pairs.
-        size_t n = static_cast<size_t>(digitCount) / 2;
-        if (strnlen(in, 2 * n) != 2 * n) return VQ_ERR_ARG;
-        return fromHex(std::string_view(in, 2 * n), {out, n}) ? VQ_OK : VQ_ERR_ARG;
-    });
+    // Bytes are whole pairs: an odd count leaves the last digit unread, and
+    // nothing after the pairs is read, terminator included.
+    const bool valid = out && digitCount >= 0;
+    const size_t n = valid ? static_cast<size_t>(digitCount) / 2 : 0;
+    const Text digits = readText(in, 2 * n);
+    return run<int16_t>(
+        "a_hex",
+        [&] {
+            return Args{quoted(digits), kOut, num(digitCount)};
+        },
+        [&]() -> int16_t {
+            if (!digits || !valid) return VQ_ERR_ARG;
+            return fromHex(*digits, {out, n}) ? VQ_OK : VQ_ERR_ARG;
+        });
 }
 
 } // extern "C"

@@ -1,11 +1,11 @@
-// The library's record of its calls, and failures injected by tests.
+// The record of the library's calls that tests read. Off unless the
+// emulator's control API turns it on; key bytes are never kept in clear.
 #pragma once
 
-#include "vqemu/control.h"
-
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,26 +13,25 @@ namespace vq {
 
 class CallLog {
 public:
+    struct Record {
+        std::string operation;
+        std::vector<std::string> args;
+        int32_t result = 0;
+    };
+    static constexpr size_t kLimit = 4096; // the most recent calls kept
+
     static CallLog& instance();
 
-    // A pending injected failure for this call of the operation, if any.
-    std::optional<int32_t> injected(const char* operation);
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
     void record(const char* operation, std::vector<std::string> args, int32_t result);
-
-    void inject(const std::string& operation, int nth, int32_t result);
-    std::vector<vqemu::CallRecord> records() const;
+    std::vector<Record> records() const;
     void clear();
-    void clearInjected();
 
 private:
-    struct Pending {
-        std::string operation;
-        int callsLeft;
-        int32_t result;
-    };
+    std::atomic<bool> enabled_{false};
     mutable std::mutex mutex_;
-    std::deque<vqemu::CallRecord> records_;
-    std::vector<Pending> pending_;
+    std::deque<Record> records_;
 };
 
 } // namespace vq

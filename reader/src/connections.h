@@ -7,8 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vq {
+
+inline constexpr size_t kMaxHandles = 64;
 
 class Connections {
 public:
@@ -16,6 +19,7 @@ public:
 
     // Opens a link to the reader on the port and checks that it answers and
     // speaks our protocol. Returns the handle or a negative VQ_INIT_* code.
+    // A plain handle talks to every reader on the line; an RS-485 one to `address`.
     int32_t open(int16_t port, int32_t baud, bool rs485, uint8_t address);
     bool close(int32_t handle);
     bool isOpen(int32_t handle);
@@ -27,7 +31,9 @@ public:
     uint8_t busAddress();
 
     // Sends op with payload and waits for the answer. Returns the reader's
-    // status; on 0 the answer's payload is in answer (when given).
+    // status; on 0 the answer's payload is in answer (when given). An answer
+    // that is not the reply to this request, or of a size the operation
+    // never has, is a link failure. Only this handle waits meanwhile.
     int16_t exchange(int32_t handle, Op op, const std::vector<uint8_t>& payload,
                      std::vector<uint8_t>* answer = nullptr);
 
@@ -36,19 +42,20 @@ public:
 
 private:
     struct Connection {
+        std::mutex mutex; // held for a whole exchange on this handle
         std::unique_ptr<Link> link;
-        uint8_t address;
-        int32_t baud;
+        bool rs485 = false;
+        uint8_t address = kBroadcastAddress; // used in RS-485 mode only
+        bool closed = false;
     };
     static int16_t exchange(Connection& c, Op op, const std::vector<uint8_t>& payload,
                             std::vector<uint8_t>* answer);
+    std::shared_ptr<Connection> find(int32_t handle);
 
-    std::mutex mutex_;
-    std::map<int32_t, Connection> open_;
+    std::mutex mutex_; // guards the table below, never held during an exchange
+    std::map<int32_t, std::shared_ptr<Connection>> open_;
     uint8_t busAddress_ = kBroadcastAddress;
     int32_t nextHandle_ = 1;
 };
-
-inline constexpr size_t kMaxHandles = 64;
 
 } // namespace vq

@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <array>
+
 namespace vq {
 
 namespace {
@@ -32,12 +34,19 @@ std::optional<size_t> check(std::span<const uint8_t> f, uint8_t start, size_t he
 } // namespace
 
 uint16_t crc16(std::span<const uint8_t> data) {
+    static constexpr auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (unsigned i = 0; i < 256; ++i) {
+            auto crc = static_cast<uint16_t>(i << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+            t[i] = crc;
+        }
+        return t;
+    }();
     uint16_t crc = 0xFFFF;
-    for (uint8_t b : data) {
-        crc = static_cast<uint16_t>(crc ^ (b << 8));
-        for (int i = 0; i < 8; ++i)
-            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (uint8_t b : data)
+        crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ b) & 0xFF]);
     return crc;
 }
 
@@ -89,53 +98,56 @@ std::optional<Response> decodeResponse(std::span<const uint8_t> f) {
     return r;
 }
 
-size_t FrameSplitter::headerSize() const {
-    return start_ == kRequestStart ? kRequestHeader : kResponseHeader;
-}
+FrameSplitter::FrameSplitter(uint8_t startByte)
+    : start_(startByte), header_(startByte == kRequestStart ? kRequestHeader : kResponseHeader) {}
 
-size_t FrameSplitter::completeFrameAfter(size_t at) const {
-    const size_t header = headerSize();
-    for (size_t p = at + 1; p + header <= buffer_.size(); ++p) {
-        if (buffer_[p] != start_) continue;
-        size_t len = get16(std::span<const uint8_t>(buffer_).subspan(p), header - 2);
-        if (len > kMaxPayload || buffer_.size() - p < header + len + 2) continue;
-        if (check(std::span<const uint8_t>(buffer_).subspan(p, header + len + 2), start_, header)) return p;
-    }
-    return buffer_.size();
+std::span<const uint8_t> FrameSplitter::bytesAt(uint64_t start, uint64_t end) const {
+    return std::span<const uint8_t>(buffer_).subspan(static_cast<size_t>(start - base_),
+                                                     static_cast<size_t>(end - start));
 }
 
 std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> bytes) {
     std::vector<std::vector<uint8_t>> frames;
-    const size_t header = headerSize();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    size_t at = 0; // first byte of buffer_ still to look at
-    for (;;) {
-        while (at < buffer_.size() && buffer_[at] != start_) ++at; // resynchronise
-        if (buffer_.size() - at < header) break;
-        size_t len = get16(std::span<const uint8_t>(buffer_).subspan(at), header - 2);
-        if (len > kMaxPayload) {
-            ++at;
-            continue;
-        }
-        size_t total = header + len + 2;
-        if (buffer_.size() - at < total) {
-            // A start byte in noise may announce a long frame; a whole frame
-            // that checks out further on is not held back by it.
-            size_t next = completeFrameAfter(at);
-            if (next == buffer_.size()) break;
-            at = next;
-            continue;
-        }
-        auto candidate = std::span<const uint8_t>(buffer_).subspan(at, total);
-        if (check(candidate, start_, header)) {
-            frames.emplace_back(candidate.begin(), candidate.end());
-            at += total;
-        } else {
-            ++at;
-        }
-    }
-    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(at));
+    for (uint8_t b : bytes)
+        take(b, frames);
     return frames;
+}
+
+// One byte at a time, so that a stream cut anywhere gives the same frames.
+void FrameSplitter::take(uint8_t byte, std::vector<std::vector<uint8_t>>& frames) {
+    buffer_.push_back(byte);
+    const uint64_t size = base_ + buffer_.size();
+    if (byte == start_) awaitingLength_.push(size - 1);
+    // Headers are all the same size, so they complete in the order they began.
+    while (!awaitingLength_.empty() && awaitingLength_.front() + header_ <= size) {
+        uint64_t start = awaitingLength_.front();
+        awaitingLength_.pop();
+        size_t len = get16(bytesAt(start, start + header_), header_ - 2);
+        if (len <= kMaxPayload) awaitingEnd_.push({start + header_ + len + 2, start});
+    }
+    while (!awaitingEnd_.empty() && awaitingEnd_.top().end <= size) {
+        Candidate c = awaitingEnd_.top();
+        awaitingEnd_.pop();
+        ++checked_;
+        auto f = bytesAt(c.start, c.end);
+        if (!check(f, start_, header_)) continue;
+        frames.emplace_back(f.begin(), f.end());
+        // Every other candidate began before this frame's end.
+        awaitingLength_ = {};
+        awaitingEnd_ = {};
+    }
+    if (awaitingLength_.empty() && awaitingEnd_.empty()) {
+        base_ = size;
+        buffer_.clear();
+        return;
+    }
+    // A candidate still waiting began at most one longest frame ago.
+    const size_t keep = header_ + kMaxPayload + 2;
+    if (buffer_.size() >= 2 * keep) {
+        const size_t drop = buffer_.size() - keep;
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(drop));
+        base_ += drop;
+    }
 }
 
 uint8_t PayloadReader::u8() {
@@ -153,7 +165,9 @@ uint16_t PayloadReader::u16() {
 
 uint32_t PayloadReader::u32() {
     auto b = raw(4);
-    return b.empty() ? 0 : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
+    return b.empty()
+               ? 0
+               : static_cast<uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<uint32_t>(b[3]) << 24;
 }
 
 std::span<const uint8_t> PayloadReader::raw(size_t n) {
@@ -167,6 +181,8 @@ std::span<const uint8_t> PayloadReader::raw(size_t n) {
     return s;
 }
 
-std::span<const uint8_t> PayloadReader::rest() { return raw(p_.size() - pos_); }
+std::span<const uint8_t> PayloadReader::rest() {
+    return raw(p_.size() - pos_);
+}
 
 } // namespace vq

@@ -4,53 +4,21 @@
 //   response: 5A addr op status(2) len(2) payload crc(2)
 //
 // Numbers are little-endian; crc is CRC-16/CCITT-FALSE over everything between
-// the start byte and the crc. docs/protocol.md describes each operation's payload.
+// the start byte and the crc. operations.h sizes each operation's payload.
 #pragma once
+
+#include "operations.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <queue>
 #include <span>
 #include <vector>
 
 namespace vq {
 
-enum class Op : uint8_t {
-    Hello = 0x01, // answer: protocol generation byte
-    GetVersion = 0x02,
-    ChangeAddress = 0x03,
-    ChangeBaud = 0x04,
-    Beep = 0x10,
-    DisplayText = 0x11,
-    DisplayMode = 0x12,
-    ControlMode = 0x13,
-    Brightness = 0x14,
-    SetTime = 0x15,
-    ReadSettings = 0x16,
-    ReadEeprom = 0x17,
-    WriteEeprom = 0x18,
-    ConfigCard = 0x20,
-    RfReset = 0x21,
-    Request = 0x22,
-    RequestShc1102 = 0x23,
-    Anticoll = 0x24, // payload: cascade level
-    Select = 0x25,   // payload: cascade level, serial
-    Card = 0x26,
-    Halt = 0x27,
-    LoadKey = 0x30,
-    AuthStored = 0x31,
-    AuthKey = 0x32,
-    Read = 0x33,
-    Write = 0x34,
-    ReadValue = 0x35,
-    InitValue = 0x36,
-    Increment = 0x37,
-    Decrement = 0x38,
-};
-
 inline constexpr uint8_t kProtocolGeneration = 1;
-inline constexpr uint8_t kBroadcastAddress = 0xFF;
-inline constexpr size_t kMaxPayload = 1024;
 inline constexpr uint8_t kRequestStart = 0xA5;
 inline constexpr uint8_t kResponseStart = 0x5A;
 
@@ -77,30 +45,54 @@ bool encode(const Response& r, std::vector<uint8_t>& out);
 std::optional<Request> decodeRequest(std::span<const uint8_t> frame);
 std::optional<Response> decodeResponse(std::span<const uint8_t> frame);
 
-// Cuts whole frames out of a byte stream (serial lines): skips bytes until a
-// start byte, waits for the length, and drops a frame whose crc is wrong.
+// Cuts whole frames out of a byte stream (serial lines). Every start byte is a
+// candidate frame; once its announced length has arrived its crc is checked,
+// once. The first candidate to complete with a good crc is a frame, and the
+// bytes before its end are dropped: a start byte in noise that announces a
+// long frame does not hold back a whole frame that follows it. The result is
+// the same however the stream is cut into pieces.
 class FrameSplitter {
 public:
-    explicit FrameSplitter(uint8_t startByte) : start_(startByte) {}
+    explicit FrameSplitter(uint8_t startByte);
     // Adds bytes; returns the frames completed by them.
     std::vector<std::vector<uint8_t>> feed(std::span<const uint8_t> bytes);
+    // Crc checks made so far: at most one per start byte seen.
+    uint64_t candidatesChecked() const { return checked_; }
 
 private:
-    size_t headerSize() const;
-    // Where the first whole, valid frame after `at` starts, or the buffer's size.
-    size_t completeFrameAfter(size_t at) const;
+    struct Candidate {
+        uint64_t end; // stream position just past its crc
+        uint64_t start;
+        bool operator>(const Candidate& o) const { return end != o.end ? end > o.end : start > o.start; }
+    };
+    void take(uint8_t byte, std::vector<std::vector<uint8_t>>& frames);
+    std::span<const uint8_t> bytesAt(uint64_t start, uint64_t end) const;
+
     uint8_t start_;
-    std::vector<uint8_t> buffer_;
+    size_t header_;
+    std::vector<uint8_t> buffer_; // the stream from position base_ on
+    uint64_t base_ = 0;
+    std::queue<uint64_t> awaitingLength_; // start bytes whose length has not arrived
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> awaitingEnd_;
+    uint64_t checked_ = 0;
 };
 
 // Builds a payload.
 class PayloadWriter {
 public:
-    PayloadWriter& u8(uint8_t v) { bytes.push_back(v); return *this; }
+    PayloadWriter& u8(uint8_t v) {
+        bytes.push_back(v);
+        return *this;
+    }
     PayloadWriter& u16(uint16_t v) { return u8(static_cast<uint8_t>(v)).u8(static_cast<uint8_t>(v >> 8)); }
-    PayloadWriter& u32(uint32_t v) { return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16)); }
+    PayloadWriter& u32(uint32_t v) {
+        return u16(static_cast<uint16_t>(v)).u16(static_cast<uint16_t>(v >> 16));
+    }
     PayloadWriter& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
-    PayloadWriter& raw(std::span<const uint8_t> b) { bytes.insert(bytes.end(), b.begin(), b.end()); return *this; }
+    PayloadWriter& raw(std::span<const uint8_t> b) {
+        bytes.insert(bytes.end(), b.begin(), b.end());
+        return *this;
+    }
     std::vector<uint8_t> bytes;
 };
 

@@ -6,6 +6,7 @@
 
 AppTest::AppTest() {
     vqemu::reset();
+    vqemu::setCallLogging(true); // the library keeps no call log unless asked
     frame = std::make_unique<app::CMainFrame>();
 }
 

@@ -2,6 +2,7 @@
 
 void EmulatorTest::SetUp() {
     vqemu::reset();
+    vqemu::setCallLogging(true);
     vqemu::clearField();
     card = vqemu::placeCard(vqemu::CardKind::MifareOne);
     h = vq_init(VQRF32_USB, 115200);
@@ -9,7 +10,10 @@ void EmulatorTest::SetUp() {
     vqemu::clearCallLog();
 }
 
-void EmulatorTest::TearDown() { vqemu::reset(); }
+void EmulatorTest::TearDown() {
+    vqemu::setCallLogging(false);
+    vqemu::reset();
+}
 
 void EmulatorTest::selectAndAuth(int sector) {
     uint32_t serial = 0;
@@ -19,6 +23,7 @@ void EmulatorTest::selectAndAuth(int sector) {
 
 std::vector<std::string> EmulatorTest::loggedOperations() {
     std::vector<std::string> ops;
-    for (auto& r : vqemu::callLog()) ops.push_back(r.operation);
+    for (auto& r : vqemu::callLog())
+        ops.push_back(r.operation);
     return ops;
 }

@@ -1,4 +1,4 @@
-// A fresh emulated reader with the default card, opened on USB.
+// A fresh emulated reader with the default card, opened on USB, calls logged.
 #pragma once
 
 #include "vqemu/control.h"

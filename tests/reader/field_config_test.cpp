@@ -16,9 +16,9 @@ TEST(FieldConfig, KindsSerialsImagesAndErrors) {
         std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
     }
     std::string errors;
-    auto cards = vqemu::parseFieldConfig(
-        "m1, s70:0A1B2C3D,bogus,ultralight:zz,fm11rf32:@/nonexistent,m1:@" + path + ",s70:@" + path + ",,shc1102",
-        errors);
+    auto cards = vqemu::parseFieldConfig("m1, s70:0A1B2C3D,bogus,ultralight:zz,fm11rf32:@/nonexistent,m1:@" +
+                                             path + ",s70:@" + path + ",,shc1102",
+                                         errors);
     ASSERT_EQ(cards.size(), 4u);
     EXPECT_EQ(cards[0]->kind(), CardKind::MifareOne);
     EXPECT_EQ(cards[0]->serial(1), vqemu::kDefaultSerial);
@@ -39,13 +39,17 @@ TEST(FieldConfig, KindsSerialsImagesAndErrors) {
 }
 
 TEST(FieldConfig, ResetTakesTheFieldFromTheEnvironment) {
-    setenv("VQRF32_EMU_CARDS", "ultralight,des", 1);
+    setenv("VQRF32_EMU_CARDS", "ultralight,bogus,des", 1);
+    ::testing::internal::CaptureStderr();
     vqemu::reset();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), ""); // told through the control API instead
+    EXPECT_EQ(vqemu::fieldConfigErrors(), "unknown card kind 'bogus'\n");
     auto ids = vqemu::cardsInField();
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(vqemu::cardKind(ids[0]), CardKind::Ultralight);
     unsetenv("VQRF32_EMU_CARDS");
     vqemu::reset();
+    EXPECT_EQ(vqemu::fieldConfigErrors(), "");
     ids = vqemu::cardsInField();
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(vqemu::cardSerial(ids[0]), vqemu::kDefaultSerial);

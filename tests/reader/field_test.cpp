@@ -28,16 +28,13 @@ TEST_P(TagTypes, EachKindAnswersItsRequestWithItsTagType) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, TagTypes,
-                         ::testing::Values(TagCase{CardKind::MifareOne, 0x0004, true},
-                                           TagCase{CardKind::MifareS70, 0x0002, true},
-                                           TagCase{CardKind::Fm11rf32, 0x0004, true},
-                                           TagCase{CardKind::MifareLight, 0x0010, true},
-                                           TagCase{CardKind::MifarePro, 0x0008, true},
-                                           TagCase{CardKind::MifareDes, 0x0344, true},
-                                           TagCase{CardKind::Ultralight, 0x0044, true},
-                                           TagCase{CardKind::Fm11rf005, 0x0005, true},
-                                           TagCase{CardKind::Shc1102, 0x3300, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, TagTypes,
+    ::testing::Values(TagCase{CardKind::MifareOne, 0x0004, true}, TagCase{CardKind::MifareS70, 0x0002, true},
+                      TagCase{CardKind::Fm11rf32, 0x0004, true}, TagCase{CardKind::MifareLight, 0x0010, true},
+                      TagCase{CardKind::MifarePro, 0x0008, true}, TagCase{CardKind::MifareDes, 0x0344, true},
+                      TagCase{CardKind::Ultralight, 0x0044, true}, TagCase{CardKind::Fm11rf005, 0x0005, true},
+                      TagCase{CardKind::Shc1102, 0x3300, false}));
 
 struct SizeCase {
     CardKind kind;
@@ -63,7 +60,8 @@ TEST_P(SelectionSize, AnticollisionAndSelectionGiveSerialAndSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SelectionSize,
-                         ::testing::Values(SizeCase{CardKind::MifareOne, 0x08}, SizeCase{CardKind::MifareS70, 0x18},
+                         ::testing::Values(SizeCase{CardKind::MifareOne, 0x08},
+                                           SizeCase{CardKind::MifareS70, 0x18},
                                            SizeCase{CardKind::Fm11rf32, 0x53}));
 
 TEST_F(EmulatorTest, CardOfAnUnknownFamily) {
@@ -76,7 +74,8 @@ TEST_F(EmulatorTest, CardOfAnUnknownFamily) {
 
 class SevenByteSerial : public EmulatorTest, public ::testing::WithParamInterface<CardKind> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SevenByteSerial, ::testing::Values(CardKind::Ultralight, CardKind::MifareDes));
+INSTANTIATE_TEST_SUITE_P(Kinds, SevenByteSerial,
+                         ::testing::Values(CardKind::Ultralight, CardKind::MifareDes));
 
 TEST_P(SevenByteSerial, NeedsTheSecondCascadeLevel) {
     vqemu::clearField();

@@ -3,15 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+#include <regex>
+#include <set>
+
 using namespace vq;
 
 namespace {
 
 // Byte by byte, as a serial line delivers them.
-std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter, const std::vector<uint8_t>& stream) {
+std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter,
+                                                 const std::vector<uint8_t>& stream) {
     std::vector<std::vector<uint8_t>> frames;
     for (uint8_t byte : stream)
-        for (auto& f : splitter.feed(std::span(&byte, 1))) frames.push_back(f);
+        for (auto& f : splitter.feed(std::span(&byte, 1)))
+            frames.push_back(f);
     return frames;
 }
 
@@ -90,11 +97,80 @@ TEST(Frames, NoiseAnnouncingALongFrameDoesNotHoldBackARealOne) {
     EXPECT_EQ(found[0], frame);
 }
 
+// Noise a serial line might carry: a start byte announcing the longest frame,
+// then a start byte every four bytes announcing a 512-byte one, none with a good crc.
+std::vector<uint8_t> craftedNoise(size_t size) {
+    std::vector<uint8_t> noise = {0x5A, 0, 0, 0, 0, 0x00, 0x04};
+    while (noise.size() < size)
+        noise.insert(noise.end(), {0x5A, 0x00, 0x02, 0x00});
+    return noise;
+}
+
+TEST(Frames, SplitterChecksEachCandidateOnce) {
+    FrameSplitter splitter(kResponseStart);
+    auto noise = craftedNoise(8000);
+    EXPECT_TRUE(feedByteByByte(splitter, noise).empty());
+    auto starts = static_cast<uint64_t>(std::count(noise.begin(), noise.end(), kResponseStart));
+    EXPECT_LE(splitter.candidatesChecked(), starts);
+
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(encode(Response{1, Op::Read, 0, std::vector<uint8_t>(16, 0x33)}, frame));
+    auto found = splitter.feed(frame);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0], frame);
+}
+
+TEST(Frames, SplitterGivesTheSameFramesHoweverTheStreamIsCut) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> stream = craftedNoise(300), frame;
+    for (uint8_t op : {uint8_t{0x10}, uint8_t{0x33}, uint8_t{0x22}}) {
+        ASSERT_TRUE(encode(Response{1, static_cast<Op>(op), 0, std::vector<uint8_t>(op % 20, op)}, frame));
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        for (int i = 0; i < 9; ++i)
+            stream.push_back(static_cast<uint8_t>(rng()));
+    }
+    FrameSplitter whole(kResponseStart);
+    auto expected = whole.feed(stream);
+    ASSERT_EQ(expected.size(), 3u);
+    for (int round = 0; round < 20; ++round) {
+        FrameSplitter cut(kResponseStart);
+        std::vector<std::vector<uint8_t>> frames;
+        for (size_t at = 0; at < stream.size();) {
+            size_t piece = std::min<size_t>(1 + rng() % 40, stream.size() - at);
+            for (auto& f : cut.feed(std::span(stream).subspan(at, piece)))
+                frames.push_back(f);
+            at += piece;
+        }
+        EXPECT_EQ(frames, expected) << "round " << round;
+    }
+}
+
+TEST(Operations, OneTableForLibraryReaderAndDocumentation) {
+    // docs/protocol.md lists the same codes and names as the table.
+    std::ifstream doc(TAPLAB_SOURCE_DIR "/docs/protocol.md");
+    ASSERT_TRUE(doc);
+    std::set<std::pair<int, std::string>> documented, coded;
+    const std::regex row(R"(^\| ([0-9A-F]{2}) \| (\w+) \|)");
+    for (std::string line; std::getline(doc, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, row)) documented.insert({std::stoi(m[1], nullptr, 16), m[2]});
+    }
+    for (auto& o : operations()) {
+        coded.insert({static_cast<int>(o.op), std::string(o.name)});
+        EXPECT_EQ(findOperation(o.op), &o);
+    }
+    EXPECT_EQ(documented, coded);
+    EXPECT_EQ(findOperation(static_cast<Op>(0x7F)), nullptr);
+}
+
 TEST(Frames, ReaderRefusesAPayloadOfTheWrongSizeBeforeActing) {
     vqemu::EmulatedReader reader;
     std::vector<uint8_t> frame;
-    for (auto request : {Request{0xFF, Op::ChangeAddress, {7, 0}}, Request{0xFF, Op::Beep, {10, 0, 0}},
-                         Request{0xFF, Op::LoadKey, {0, 0, 1, 2, 3, 4, 5, 6, 7}}}) {
+    for (auto request :
+         {Request{0xFF, Op::ChangeAddress, {7, 0}}, Request{0xFF, Op::Beep, {10, 0, 0}},
+          Request{0xFF, Op::LoadKey, {0, 0, 1, 2, 3, 4, 5, 6, 7}},
+          Request{0xFF, Op::DisplayText, std::vector<uint8_t>(17, '1')},
+          Request{0xFF, Op::ChangeAddress, {0xFF}}}) { // every reader's address, never one's own
         ASSERT_TRUE(encode(request, frame));
         auto answer = decodeResponse(reader.receive(frame, 115200));
         ASSERT_TRUE(answer);
@@ -103,6 +179,7 @@ TEST(Frames, ReaderRefusesAPayloadOfTheWrongSizeBeforeActing) {
     auto state = reader.state();
     EXPECT_EQ(state.address, 1);
     EXPECT_TRUE(state.beeps.empty());
+    EXPECT_TRUE(state.displayText.empty());
     EXPECT_EQ(reader.key(0, false, 0), vqemu::kDefaultKey);
 }
 

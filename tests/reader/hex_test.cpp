@@ -33,7 +33,8 @@ TEST_P(DigitsToBytes, ConvertsOrRejectsWithoutTouchingOutput) {
     out.fill(0xEE);
     ASSERT_EQ(a_hex(c.text, out.data(), c.count), c.status);
     if (c.status != VQ_OK) {
-        for (uint8_t b : out) EXPECT_EQ(b, 0xEE);
+        for (uint8_t b : out)
+            EXPECT_EQ(b, 0xEE);
         return;
     }
     char back[17] = {};
@@ -44,13 +45,14 @@ TEST_P(DigitsToBytes, ConvertsOrRejectsWithoutTouchingOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DigitsToBytes,
-    ::testing::Values(DigitsCase{"5e2d9C417A0b", 12, VQ_OK, "5E2D9C417A0B"},      // either case
-                      DigitsCase{"ABC", 3, VQ_OK, "AB"},                           // odd count: last digit unread
-                      DigitsCase{"A", 1, VQ_OK, ""},                               //
-                      DigitsCase{"", 0, VQ_OK, ""},                                //
-                      DigitsCase{"12G4", 4, VQ_ERR_ARG, ""},                       // not a digit
-                      DigitsCase{"12 4", 4, VQ_ERR_ARG, ""},                       //
-                      DigitsCase{"12", 4, VQ_ERR_ARG, ""},                         // text shorter than the count
+    ::testing::Values(DigitsCase{"5e2d9C417A0b", 12, VQ_OK, "5E2D9C417A0B"}, // either case
+                      DigitsCase{"ABC", 3, VQ_OK, "AB"},                     // odd count: last digit unread
+                      DigitsCase{"A", 1, VQ_OK, ""},                         //
+                      DigitsCase{"AB", 3, VQ_OK, "AB"},      // the unread last digit need not be there
+                      DigitsCase{"", 0, VQ_OK, ""},          //
+                      DigitsCase{"12G4", 4, VQ_ERR_ARG, ""}, // not a digit
+                      DigitsCase{"12 4", 4, VQ_ERR_ARG, ""}, //
+                      DigitsCase{"12", 4, VQ_ERR_ARG, ""},   // text shorter than the count
                       DigitsCase{"1234", -2, VQ_ERR_ARG, ""}));
 
 TEST(HexConversion, NullPointersAreRefused) {

@@ -111,7 +111,7 @@ TEST_F(EmulatorTest, FailedAuthenticationLeavesTheCardIdle) {
     ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
     EXPECT_EQ(vq_authentication_passaddr_hex(h, 0, 7, "FFFFFFFFFFFF"), VQ_ERR_AUTH);
     EXPECT_EQ(vq_authentication_passaddr_hex(h, 0, 7, "5E2D9C417A0B"), VQ_ERR_NOT_SELECTED);
-    ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK); // idle, not halted
+    ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);                                         // idle, not halted
     EXPECT_EQ(vq_authentication_passaddr(h, 0, 4, vqemu::kDefaultKey.data()), VQ_OK); // any block of sector 1
 }
 
@@ -128,7 +128,9 @@ class DataBlockConditions : public EmulatorTest,
 TEST_P(DataBlockConditions, AreEnforcedForKeyAAndKeyB) {
     const auto& [row, useKeyB] = GetParam();
     const std::string me = useKeyB ? "B" : "A";
-    auto may = [&](const std::string& who) { return who.find(me) != std::string::npos ? VQ_OK : VQ_ERR_ACCESS; };
+    auto may = [&](const std::string& who) {
+        return who.find(me) != std::string::npos ? VQ_OK : VQ_ERR_ACCESS;
+    };
     vqemu::setCardBlock(card, 7, trailer(cond(row.bits), cond("011")));
     vqemu::setCardBlock(card, 4, valueBlock(100, 4));
     vqemu::setCardBlock(card, 5, valueBlock(7, 5));
@@ -145,23 +147,22 @@ TEST_P(DataBlockConditions, AreEnforcedForKeyAAndKeyB) {
     int32_t value = 0;
     EXPECT_EQ(attempt([&] { return vq_read_hex(h, 4, text); }), may(row.read));
     EXPECT_EQ(attempt([&] { return vq_readval(h, 4, &value); }), may(row.read));
-    EXPECT_EQ(attempt([&] { return vq_write_hex(h, 6, "00112233445566778899AABBCCDDEEFF"); }), may(row.write));
+    EXPECT_EQ(attempt([&] { return vq_write_hex(h, 6, "00112233445566778899AABBCCDDEEFF"); }),
+              may(row.write));
     EXPECT_EQ(vqemu::cardBlock(card, 6)->at(15), row.write.find(me) != std::string::npos ? 0xFF : 0x00);
     EXPECT_EQ(attempt([&] { return vq_initval(h, 6, 1); }), may(row.write));
     EXPECT_EQ(attempt([&] { return vq_increment(h, 4, 5); }), may(row.increment));
     EXPECT_EQ(attempt([&] { return vq_decrement(h, 5, 2); }), may(row.decrement));
 }
 
-INSTANTIATE_TEST_SUITE_P(Datasheet, DataBlockConditions,
-                         ::testing::Combine(::testing::Values(DataRow{"000", "AB", "AB", "AB", "AB"},
-                                                              DataRow{"010", "AB", "", "", ""},
-                                                              DataRow{"100", "AB", "B", "", ""},
-                                                              DataRow{"110", "AB", "B", "B", "AB"},
-                                                              DataRow{"001", "AB", "", "", "AB"},
-                                                              DataRow{"011", "B", "B", "", ""},
-                                                              DataRow{"101", "B", "", "", ""},
-                                                              DataRow{"111", "", "", "", ""}),
-                                            ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(
+    Datasheet, DataBlockConditions,
+    ::testing::Combine(::testing::Values(DataRow{"000", "AB", "AB", "AB", "AB"},
+                                         DataRow{"010", "AB", "", "", ""}, DataRow{"100", "AB", "B", "", ""},
+                                         DataRow{"110", "AB", "B", "B", "AB"},
+                                         DataRow{"001", "AB", "", "", "AB"}, DataRow{"011", "B", "B", "", ""},
+                                         DataRow{"101", "B", "", "", ""}, DataRow{"111", "", "", "", ""}),
+                       ::testing::Bool()));
 
 // The datasheet's trailer table: who may write key A, read and write the
 // access bits, read and write key B. Key A is never readable.
@@ -255,7 +256,7 @@ TEST_F(EmulatorTest, ReadAndWriteStayInsideTheAuthenticatedSector) {
     for (const char* bad : {"00112233445566778899AABBCCDDEEF", "00112233445566778899AABBCCDDEEFF0",
                             "00112233445566778899AABBCCDDEEFG", ""})
         EXPECT_EQ(vq_write_hex(h, 5, bad), VQ_ERR_ARG) << bad;
-    EXPECT_EQ(vq_authentication(h, 0, 16), VQ_ERR_ARG); // no sector 16 on a 1K card
+    EXPECT_EQ(vq_authentication(h, 0, 16), VQ_ERR_ARG);         // no sector 16 on a 1K card
     EXPECT_EQ(vq_authentication(h, 0, 1), VQ_ERR_NOT_SELECTED); // and the card fell back to idle
     selectAndAuth(1);
     EXPECT_EQ(vq_authentication_passaddr_hex(h, 0, 200, "5E2D9C417A0B"), VQ_ERR_ARG);
@@ -276,7 +277,8 @@ TEST_F(EmulatorTest, S70LargeSectorsUseGroupsOfFiveBlocks) {
         ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
         ASSERT_EQ(vq_authentication_passaddr_hex(h, 0, 191, kKeyA), VQ_OK);
         bool readOnly = block >= 181 && block <= 185;
-        EXPECT_EQ(vq_write_hex(h, static_cast<uint8_t>(block), data), readOnly ? VQ_ERR_ACCESS : VQ_OK) << block;
+        EXPECT_EQ(vq_write_hex(h, static_cast<uint8_t>(block), data), readOnly ? VQ_ERR_ACCESS : VQ_OK)
+            << block;
     }
     uint32_t serial = 0;
     ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ClockText,
 
 TEST_F(EmulatorTest, UserMemoryRoundTripsAndStaysInBounds) {
     std::array<uint8_t, 50> pattern{};
-    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i);
     ASSERT_EQ(vq_swr_eeprom(h, 0, 50, pattern.data()), VQ_OK);
     std::array<uint8_t, 51> back;
     back.fill(0xEE);
@@ -83,9 +84,9 @@ TEST_F(EmulatorTest, UserMemoryRoundTripsAndStaysInBounds) {
     EXPECT_EQ(vq_srd_eeprom(h, -1, 2, back.data()), VQ_ERR_ARG);
     EXPECT_EQ(vq_srd_eeprom(h, 0, -2, back.data()), VQ_ERR_ARG);
     EXPECT_EQ(vq_srd_eeprom(h, 70000, 2, back.data()), VQ_ERR_ARG);
-    EXPECT_EQ(vq_swr_eepromhex(h, 0, 3, "A1B2"), VQ_ERR_ARG);   // too few digits
-    EXPECT_EQ(vq_swr_eepromhex(h, 0, 2, "A1XZ"), VQ_ERR_ARG);   // not hexadecimal
-    EXPECT_EQ(vqemu::readerState().eeprom[0], 0);               // nothing written by the failures
+    EXPECT_EQ(vq_swr_eepromhex(h, 0, 3, "A1B2"), VQ_ERR_ARG); // too few digits
+    EXPECT_EQ(vq_swr_eepromhex(h, 0, 2, "A1XZ"), VQ_ERR_ARG); // not hexadecimal
+    EXPECT_EQ(vqemu::readerState().eeprom[0], 0);             // nothing written by the failures
 }
 
 TEST_F(EmulatorTest, RfModeAndRfReset) {

@@ -47,9 +47,10 @@ TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
 
 INSTANTIATE_TEST_SUITE_P(Table, InitResults,
                          ::testing::Values(InitCase{VQRF32_USB, 115200, 1}, InitCase{VQRF32_USB, 1200, 1},
-                                           InitCase{0, 9600, VQ_INIT_NO_PORT}, // COM1
+                                           InitCase{0, 9600, VQ_INIT_NO_PORT},  // COM1
                                            InitCase{19, 9600, VQ_INIT_NO_PORT}, // COM20
-                                           InitCase{20, 9600, VQ_INIT_BAD_ARG}, InitCase{-1, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{20, 9600, VQ_INIT_BAD_ARG},
+                                           InitCase{-1, 9600, VQ_INIT_BAD_ARG},
                                            InitCase{99, 9600, VQ_INIT_BAD_ARG},
                                            InitCase{VQRF32_USB, 0, VQ_INIT_BAD_ARG},
                                            InitCase{VQRF32_USB, -9600, VQ_INIT_BAD_ARG}));
@@ -91,18 +92,9 @@ TEST(Port, BusReaderAnswersOnlyAtItsBaudRateAndAddress) {
     vqemu::reset();
 }
 
-TEST_F(EmulatorTest, VersionTextFitsItsBuffer) {
-    char version[VQ_VERSION_SIZE];
-    std::memset(version, '#', sizeof version);
-    ASSERT_EQ(vq_getver(h, version), VQ_OK);
-    EXPECT_EQ(version[0], '1');
-    EXPECT_EQ(version[1], '0');
-    EXPECT_NE(std::memchr(version, '\0', sizeof version), nullptr);
-}
-
 TEST_F(EmulatorTest, InjectedFailureHitsTheNthCallOnly) {
-    vqemu::failCall("vq_beep", 2, VQ_ERR_LINK);
-    vqemu::failCall("vq_init", 1, VQ_INIT_INCOMPATIBLE);
+    ASSERT_EQ(vqemu::failCall("vq_beep", 2, VQ_ERR_LINK), vqemu::FailCall::Pending);
+    ASSERT_EQ(vqemu::failCall("vq_init", 1, VQ_INIT_INCOMPATIBLE), vqemu::FailCall::Pending);
     EXPECT_EQ(vq_beep(h, 10), VQ_OK);
     EXPECT_EQ(vq_beep(h, 10), VQ_ERR_LINK);
     EXPECT_EQ(vq_beep(h, 10), VQ_OK);
@@ -113,8 +105,8 @@ TEST_F(EmulatorTest, InjectedFailureHitsTheNthCallOnly) {
 }
 
 TEST_F(EmulatorTest, FailuresDueAtTheSameCallComeOneAfterTheOther) {
-    vqemu::failCall("vq_beep", 1, 77);
-    vqemu::failCall("vq_beep", 1, 88);
+    ASSERT_EQ(vqemu::failCall("vq_beep", 1, 77), vqemu::FailCall::Pending);
+    ASSERT_EQ(vqemu::failCall("vq_beep", 1, 88), vqemu::FailCall::Pending);
     EXPECT_EQ(vq_beep(h, 1), 77);
     EXPECT_EQ(vq_beep(h, 1), 88);
     EXPECT_EQ(vq_beep(h, 1), VQ_OK);
@@ -136,14 +128,70 @@ TEST_F(EmulatorTest, CallLogRecordsOperationsArgumentsAndResults) {
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].operation, "vq_card");
     EXPECT_EQ(log[0].args, (std::vector<std::string>{std::to_string(h), "0", "out"}));
-    EXPECT_EQ(log[1].args[3], "\"A0A1A2A3A4A5\"");
+    EXPECT_EQ(log[1].args[3], "\"************\""); // never a key in clear
     EXPECT_EQ(log[2].operation, "vq_exit");
     EXPECT_EQ(log[2].result, VQ_OK);
 }
 
 TEST_F(EmulatorTest, CallLogKeepsOnlyTheMostRecentCalls) {
-    for (size_t i = 0; i < vqemu::kCallLogLimit + 10; ++i) vq_beep(h, static_cast<uint16_t>(i % 500));
+    for (size_t i = 0; i < vqemu::kCallLogLimit + 10; ++i)
+        vq_beep(h, static_cast<uint16_t>(i % 500));
     auto log = vqemu::callLog();
     ASSERT_EQ(log.size(), vqemu::kCallLogLimit);
     EXPECT_EQ(log.back().args[1], std::to_string((vqemu::kCallLogLimit + 9) % 500));
+}
+
+TEST_F(EmulatorTest, FailCallRefusesWhatMakesNoSense) {
+    using vqemu::FailCall;
+    EXPECT_EQ(vqemu::failCall("vq_bleep", 1, VQ_ERR_LINK), FailCall::UnknownOperation);
+    EXPECT_EQ(vqemu::failCall("vq_beep", 0, VQ_ERR_LINK), FailCall::NthBelowOne);
+    EXPECT_EQ(vqemu::failCall("vq_beep", 1, 40000), FailCall::ResultOutOfRange);
+    EXPECT_EQ(vqemu::failCall("vq_beep", 1, -40000), FailCall::ResultOutOfRange);
+    EXPECT_EQ(vqemu::failCall("vq_read_hex", 1, VQ_OK), FailCall::ResultIsSuccess);
+    EXPECT_EQ(vqemu::failCall("vq_init", 1, 3), FailCall::ResultIsSuccess); // a handle never opened
+    // Nothing refused is pending.
+    EXPECT_EQ(vq_beep(h, 1), VQ_OK);
+    char text[VQ_BLOCK_HEX_SIZE];
+    EXPECT_EQ(vq_read_hex(h, 1, text), VQ_ERR_NOT_SELECTED);
+    EXPECT_GT(vq_init(VQRF32_USB, 115200), 0);
+    // An open may fail with 0 as well as with a negative code.
+    EXPECT_EQ(vqemu::failCall("vq_init", 1, 0), FailCall::Pending);
+    EXPECT_EQ(vq_init(VQRF32_USB, 115200), 0);
+}
+
+TEST(CallLog, IsOffUntilTurnedOnAndFailuresAreInjectedEitherWay) {
+    vqemu::reset();
+    int32_t h = vq_init(VQRF32_USB, 115200);
+    ASSERT_EQ(vqemu::failCall("vq_beep", 1, VQ_ERR_LINK), vqemu::FailCall::Pending);
+    EXPECT_EQ(vq_beep(h, 1), VQ_ERR_LINK);
+    EXPECT_TRUE(vqemu::callLog().empty());
+
+    vqemu::setCallLogging(true);
+    vqemu::reset(); // keeps logging on
+    vq_set_addr(3);
+    ASSERT_EQ(vqemu::callLog().size(), 1u);
+    vqemu::setCallLogging(false); // and off empties it
+    vq_set_addr(3);
+    EXPECT_TRUE(vqemu::callLog().empty());
+    vqemu::reset();
+}
+
+TEST(Port, AReaderIsNeverGivenTheAddressOfEveryReader) {
+    vqemu::reset();
+    vq_set_addr(1);
+    int32_t bus = vq_init_485(VQRF32_USB, 115200);
+    int32_t plain = vq_init(VQRF32_USB, 115200);
+    ASSERT_GT(bus, 0);
+    ASSERT_GT(plain, 0);
+    EXPECT_EQ(vq_change_addr(bus, 255), VQ_ERR_ARG);
+    EXPECT_EQ(vq_change_addr(plain, 255), VQ_ERR_ARG);
+    EXPECT_EQ(vqemu::readerState().address, 1);
+
+    ASSERT_EQ(vq_change_addr(bus, 5), VQ_OK);
+    EXPECT_EQ(vq_beep(bus, 1), VQ_OK);
+    // The bus handle talks to address 5 only: once the reader has moved on, it is not heard.
+    ASSERT_EQ(vq_change_addr(plain, 6), VQ_OK);
+    EXPECT_EQ(vq_beep(bus, 1), VQ_ERR_LINK);
+    EXPECT_EQ(vq_beep(plain, 1), VQ_OK);
+    vqemu::reset();
 }

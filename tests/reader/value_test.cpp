@@ -33,7 +33,7 @@ TEST_P(ValueFaults, AreRefusedAndLeaveTheBlockAlone) {
     selectAndAuth(1);
     ASSERT_EQ(vq_write_hex(h, 5, c.block5), VQ_OK);
     int32_t value = 0;
-    int16_t st = c.op == 0 ? vq_readval(h, 5, &value)
+    int16_t st = c.op == 0   ? vq_readval(h, 5, &value)
                  : c.op == 1 ? vq_increment(h, 5, c.amount)
                              : vq_decrement(h, 5, c.amount);
     EXPECT_EQ(st, c.status);

@@ -2,7 +2,8 @@
 //
 // The emulated reader is one per process: port USB opens it. Tests place and
 // remove cards, inject failures, read back what the reader and the cards hold,
-// and read the log of library calls. Everything here is thread-safe.
+// and read the log of library calls once they have turned it on.
+// Everything here is thread-safe.
 #pragma once
 
 #include <array>
@@ -67,16 +68,26 @@ void answerOnlyAtBaud(int32_t baud);
 void setIncompatible(bool incompatible);
 // The nth call (1 = the next one) of the named library operation returns `result`
 // without reaching the reader. Several failures may be pending at once.
-void failCall(const std::string& operation, int nth, int32_t result);
+// Works whether or not calls are logged. Refused, and nothing pending, when
+// the request makes no sense:
+enum class FailCall {
+    Pending,          // accepted
+    UnknownOperation, // no C operation has that name
+    NthBelowOne,      // nth must be 1 or more
+    ResultOutOfRange, // a status operation returns a 16-bit value
+    ResultIsSuccess,  // 0 from a status operation, or a handle from vq_init or
+                      // vq_init_485, would skip the operation's own output
+};
+FailCall failCall(const std::string& operation, int nth, int32_t result);
 
 struct ReaderState {
     std::string version;
-    std::vector<uint16_t> beeps;      // durations in 10 ms units, oldest first
+    std::vector<uint16_t> beeps; // durations in 10 ms units, oldest first
     std::string displayText;
-    uint8_t displayMode = 0;          // 1 time, 0 date
-    uint8_t controlMode = 0;          // 0 host, 1 reader
+    uint8_t displayMode = 0; // 1 time, 0 date
+    uint8_t controlMode = 0; // 0 host, 1 reader
     uint8_t brightness = 0;
-    std::string clock;                // last valid 14-digit text, empty until set
+    std::string clock; // last valid 14-digit text, empty until set
     std::vector<uint8_t> eeprom;
     uint8_t rfMode = 0x41;
     bool rfOn = true;
@@ -87,18 +98,33 @@ ReaderState readerState();
 // Key memory: set 0-2, keyB false/true, sector 0-63.
 std::optional<Key> readerKey(int set, bool keyB, int sector);
 
+// What was skipped of VQRF32_EMU_CARDS when the field was last taken from it
+// (at first use and at every reset()): one line per entry, empty when all
+// was used. The library never writes to standard error itself.
+std::string fieldConfigErrors();
+
+// The call log: off until turned on, so that programs that only link the
+// library keep no record of their calls. Turning it off empties it.
+void setCallLogging(bool on);
+
 struct CallRecord {
     std::string operation;
-    std::vector<std::string> args; // as passed: numbers in decimal, texts quoted, buffers as "out"
+    // As the operation read them: numbers in decimal, texts quoted (as far as
+    // the operation reads them; keys as one '*' a character), bytes written
+    // by the caller in hexadecimal (keys as 12 '*'), output buffers as "out",
+    // inputs the operation does not read as "in", null pointers as "null".
+    std::vector<std::string> args;
     int32_t result = 0;
 };
-// The most recent calls of library operations (at most kCallLogLimit), oldest first.
+// The most recent calls of library operations (at most kCallLogLimit), oldest
+// first, while logging is on.
 inline constexpr size_t kCallLogLimit = 4096;
 std::vector<CallRecord> callLog();
 void clearCallLog();
 
 // Back to a fresh start: the default reader, the field from VQRF32_EMU_CARDS
 // (or the default card), every handle closed, no pending failures, empty log.
+// Whether calls are logged stays as setCallLogging left it.
 void reset();
 
 } // namespace vqemu

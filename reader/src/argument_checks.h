@@ -1,0 +1,31 @@
+// Arguments whose validity does not depend on the reader's state: the library
+// refuses them before sending (status 5 before a bad handle's 9), and the
+// emulated reader refuses them again on receipt, as a real reader would.
+#pragma once
+
+#include "operations.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vq {
+
+// 0, 1, 2: key A of key set 1-3; 4, 5, 6: key B.
+bool validKeyMode(uint8_t mode);
+bool validBaud(int32_t baud);
+// A reader's own RS-485 address: anything but the broadcast address.
+bool validReaderAddress(uint8_t address);
+// Display format and display control: 0 or 1.
+bool validDisplayMode(uint8_t mode);
+bool validBrightness(uint8_t level);
+// 0x41 Type A, 0x42 Type B, 0x31 ISO 15693.
+bool validRfMode(uint8_t mode);
+// Request modes: 0 idle cards, 1 halted cards too.
+bool validRequestMode(uint8_t mode);
+// yy 0w MM dd HH mm ss, a real date.
+bool validClock(std::span<const uint8_t> digits);
+bool validSettingsRange(size_t offset, size_t length);
+bool validEepromRange(int64_t offset, int64_t length);
+
+} // namespace vq

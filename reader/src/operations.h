@@ -1,0 +1,69 @@
+// The reader's operations on the wire: code, name and payload sizes, in one
+// table that the library's encoder and reply check and the emulated reader's
+// decoder all read. A new operation is a new row here (and in docs/protocol.md).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vq {
+
+inline constexpr size_t kMaxPayload = 1024;
+// The address every reader on the line answers.
+inline constexpr uint8_t kBroadcastAddress = 0xFF;
+
+enum class Op : uint8_t {
+    Hello = 0x01,
+    GetVersion = 0x02,
+    ChangeAddress = 0x03,
+    ChangeBaud = 0x04,
+    Beep = 0x10,
+    DisplayText = 0x11,
+    DisplayMode = 0x12,
+    ControlMode = 0x13,
+    Brightness = 0x14,
+    SetTime = 0x15,
+    ReadSettings = 0x16,
+    ReadEeprom = 0x17,
+    WriteEeprom = 0x18,
+    ConfigCard = 0x20,
+    RfReset = 0x21,
+    Request = 0x22,
+    RequestShc1102 = 0x23,
+    Anticoll = 0x24,
+    Select = 0x25,
+    Card = 0x26,
+    Halt = 0x27,
+    LoadKey = 0x30,
+    AuthStored = 0x31,
+    AuthKey = 0x32,
+    Read = 0x33,
+    Write = 0x34,
+    ReadValue = 0x35,
+    InitValue = 0x36,
+    Increment = 0x37,
+    Decrement = 0x38,
+};
+
+// A payload of `min` to `max` bytes; a fixed size has min == max.
+struct PayloadSize {
+    uint16_t min = 0;
+    uint16_t max = 0;
+    constexpr bool fits(size_t size) const { return size >= min && size <= max; }
+};
+
+struct Operation {
+    Op op;
+    std::string_view name;
+    PayloadSize request;
+    PayloadSize response; // with status 0; other statuses carry no payload
+};
+
+// Every operation, in code order.
+std::span<const Operation> operations();
+// The row of a code, or null for an operation the protocol does not have.
+const Operation* findOperation(Op op);
+
+} // namespace vq
