@@ -25,49 +25,11 @@ std::vector<uint8_t> uidFromSerial(CardKind kind, uint32_t serial) {
 Card::Card(CardKind kind, std::vector<uint8_t> uid) : kind_(kind), uid_(std::move(uid)) {}
 
 uint16_t Card::tagType() const {
-    if (tagTypeOverride) return *tagTypeOverride;
-    switch (kind_) {
-    case CardKind::MifareOne:
-        return 0x0004;
-    case CardKind::MifareS70:
-        return 0x0002;
-    case CardKind::Fm11rf32:
-        return 0x0004;
-    case CardKind::MifareLight:
-        return 0x0010;
-    case CardKind::MifarePro:
-        return 0x0008;
-    case CardKind::MifareDes:
-        return 0x0344;
-    case CardKind::Ultralight:
-        return 0x0044;
-    case CardKind::Fm11rf005:
-        return 0x0005;
-    case CardKind::Shc1102:
-        return 0x3300;
-    }
-    return 0;
+    return tagTypeOverride ? *tagTypeOverride : common::cardFamily(kind_).tagType;
 }
 
 uint8_t Card::sak() const {
-    switch (kind_) {
-    case CardKind::MifareOne:
-        return 0x08;
-    case CardKind::MifareS70:
-        return 0x18;
-    case CardKind::Fm11rf32:
-        return 0x53;
-    case CardKind::MifareLight:
-        return 0x01;
-    case CardKind::MifarePro:
-    case CardKind::MifareDes:
-        return 0x20;
-    case CardKind::Ultralight:
-    case CardKind::Fm11rf005:
-    case CardKind::Shc1102:
-        return 0x00;
-    }
-    return 0;
+    return common::cardFamily(kind_).size;
 }
 
 uint32_t Card::serial(int lvl) const {

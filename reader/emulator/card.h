@@ -29,9 +29,7 @@ public:
     // Serial number at cascade level 1 or 2, low byte first as the card sends it.
     uint32_t serial(int level) const;
     bool cascaded() const { return uid_.size() == 7; }
-    static bool hasSevenByteSerial(CardKind kind) {
-        return kind == CardKind::Ultralight || kind == CardKind::MifareDes;
-    }
+    static bool hasSevenByteSerial(CardKind kind) { return common::cardFamily(kind).sevenByteSerial; }
     bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
 
     std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model

@@ -39,15 +39,16 @@ bool allowed(Who rights, Who me) {
 } // namespace
 
 bool ClassicCard::isClassic(CardKind kind) {
-    return kind == CardKind::MifareOne || kind == CardKind::MifareS70 || kind == CardKind::Fm11rf32;
+    return common::SectorLayout::of(kind).sectorCount() > 0;
 }
 
 int ClassicCard::blockCountOf(CardKind kind) {
-    return kind == CardKind::MifareOne ? 64 : 256;
+    return common::SectorLayout::of(kind).blockCount();
 }
 
 ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
-    : Card(kind, uid), blocks_(static_cast<size_t>(blockCountOf(kind))) {
+    : Card(kind, uid), layout_(common::SectorLayout::of(kind)),
+      blocks_(static_cast<size_t>(layout_.blockCount())) {
     Block& b0 = blocks_[0];
     std::copy(uid.begin(), uid.begin() + 4, b0.begin());
     b0[4] = static_cast<uint8_t>(uid[0] ^ uid[1] ^ uid[2] ^ uid[3]); // check byte
@@ -55,8 +56,8 @@ ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
     b0[6] = static_cast<uint8_t>(tagType());
     b0[7] = static_cast<uint8_t>(tagType() >> 8);
     std::memcpy(b0.data() + 8, "TAPLAB26", 8);
-    for (int s = 0; s < sectorCount(); ++s) {
-        Block& t = blocks_[static_cast<size_t>(firstBlock(s) + blocksIn(s) - 1)];
+    for (int s = 0; s < layout_.sectorCount(); ++s) {
+        Block& t = blocks_[static_cast<size_t>(layout_.trailer(s))];
         std::copy(kDefaultKey.begin(), kDefaultKey.end(), t.begin());
         for (int i = 0; i < 4; ++i)
             t[6 + i] = static_cast<uint8_t>(kDefaultAccessBits >> (24 - 8 * i));
@@ -66,53 +67,19 @@ ClassicCard::ClassicCard(CardKind kind, const std::vector<uint8_t>& uid)
 
 ClassicCard::ClassicCard(CardKind kind, std::span<const uint8_t> image)
     : Card(kind, std::vector<uint8_t>(image.begin(), image.begin() + 4)),
-      blocks_(static_cast<size_t>(blockCountOf(kind))) {
+      layout_(common::SectorLayout::of(kind)), blocks_(static_cast<size_t>(layout_.blockCount())) {
     for (size_t i = 0; i < blocks_.size(); ++i)
         std::copy_n(image.begin() + static_cast<ptrdiff_t>(16 * i), 16, blocks_[i].begin());
-}
-
-int ClassicCard::sectorCount() const {
-    switch (kind_) {
-    case CardKind::MifareOne:
-        return 16;
-    case CardKind::MifareS70:
-        return 40;
-    default:
-        return 64;
-    }
-}
-
-// Only the S70 has large sectors: 32-39, of 16 blocks each, from block 128 on.
-bool ClassicCard::isLarge(int sector) const {
-    return kind_ == CardKind::MifareS70 && sector >= 32;
-}
-
-int ClassicCard::firstBlock(int sector) const {
-    return isLarge(sector) ? 128 + 16 * (sector - 32) : 4 * sector;
-}
-
-int ClassicCard::blocksIn(int sector) const {
-    return isLarge(sector) ? 16 : 4;
-}
-
-int ClassicCard::sectorOfBlock(int b) const {
-    if (b < 0 || b >= blockCount()) return -1;
-    return kind_ == CardKind::MifareS70 && b >= 128 ? 32 + (b - 128) / 16 : b / 4;
 }
 
 Block* ClassicCard::block(int b) {
     return b >= 0 && b < blockCount() ? &blocks_[static_cast<size_t>(b)] : nullptr;
 }
 
-bool ClassicCard::isTrailer(int b) const {
-    int s = sectorOfBlock(b);
-    return b == firstBlock(s) + blocksIn(s) - 1;
-}
-
 Status ClassicCard::authenticate(int sector, bool keyB, const Key& key) {
     authSector_ = -1;
-    if (sector < 0 || sector >= sectorCount()) return VQ_ERR_ARG;
-    const Block& t = blocks_[static_cast<size_t>(firstBlock(sector) + blocksIn(sector) - 1)];
+    if (!layout_.hasSector(sector)) return VQ_ERR_ARG;
+    const Block& t = trailerOf(sector);
     // A trailer whose access bits do not match their inverted copy blocks the sector for good.
     if (!decodeAccessBits(t[6], t[7], t[8])) return VQ_ERR_AUTH;
     if (!std::equal(key.begin(), key.end(), t.begin() + (keyB ? 10 : 0))) return VQ_ERR_AUTH;
@@ -123,16 +90,14 @@ Status ClassicCard::authenticate(int sector, bool keyB, const Key& key) {
 
 Status ClassicCard::prepare(int b, uint8_t& condition) const {
     if (b < 0 || b >= blockCount()) return VQ_ERR_ARG;
-    int s = sectorOfBlock(b);
+    int s = layout_.sectorOf(b);
     if (s != authSector_) return VQ_ERR_NOT_SELECTED;
-    const Block& t = blocks_[static_cast<size_t>(firstBlock(s) + blocksIn(s) - 1)];
+    const Block& t = trailerOf(s);
     auto conditions = decodeAccessBits(t[6], t[7], t[8]);
     if (!conditions) return VQ_ERR_ACCESS;
     // Where key B can be read it is data, not a key: the card refuses every access after it.
     if (authKeyB_ && trailerRights((*conditions)[3]).keyBRead != Never) return VQ_ERR_ACCESS;
-    int k = b - firstBlock(s);
-    int group = isTrailer(b) ? 3 : (blocksIn(s) == 4 ? k : k / 5);
-    condition = (*conditions)[static_cast<size_t>(group)];
+    condition = (*conditions)[static_cast<size_t>(layout_.accessGroup(b))];
     return VQ_OK;
 }
 
@@ -140,7 +105,7 @@ Status ClassicCard::read(int b, Block& out) {
     uint8_t c = 0;
     if (Status st = prepare(b, c)) return st;
     const Block& stored = blocks_[static_cast<size_t>(b)];
-    if (isTrailer(b)) {
+    if (layout_.isTrailer(b)) {
         TrailerRights r = trailerRights(c);
         out = stored;
         std::fill(out.begin(), out.begin() + 6, 0); // key A is never readable
@@ -158,7 +123,7 @@ Status ClassicCard::write(int b, const Block& data) {
     if (Status st = prepare(b, c)) return st;
     if (b == 0) return VQ_ERR_ACCESS; // manufacturer block
     Block& stored = blocks_[static_cast<size_t>(b)];
-    if (isTrailer(b)) {
+    if (layout_.isTrailer(b)) {
         // Each part of the trailer is written only where the conditions allow it.
         TrailerRights r = trailerRights(c);
         bool keyA = allowed(r.keyAWrite, me()), access = allowed(r.accessWrite, me()),
@@ -177,7 +142,7 @@ Status ClassicCard::write(int b, const Block& data) {
 Status ClassicCard::readValue(int b, int32_t& value) {
     uint8_t c = 0;
     if (Status st = prepare(b, c)) return st;
-    if (b == 0 || isTrailer(b)) return VQ_ERR_NOT_VALUE;
+    if (b == 0 || layout_.isTrailer(b)) return VQ_ERR_NOT_VALUE;
     if (!allowed(dataRights(c).read, me())) return VQ_ERR_ACCESS;
     const Block& stored = blocks_[static_cast<size_t>(b)];
     if (!isValueFormat(stored)) return VQ_ERR_NOT_VALUE;
@@ -188,7 +153,7 @@ Status ClassicCard::readValue(int b, int32_t& value) {
 Status ClassicCard::initValue(int b, int32_t value) {
     uint8_t c = 0;
     if (Status st = prepare(b, c)) return st;
-    if (b == 0 || isTrailer(b)) return VQ_ERR_NOT_VALUE;
+    if (b == 0 || layout_.isTrailer(b)) return VQ_ERR_NOT_VALUE;
     if (!allowed(dataRights(c).write, me())) return VQ_ERR_ACCESS;
     blocks_[static_cast<size_t>(b)] = valueBlock(value, static_cast<uint8_t>(b));
     return VQ_OK;
@@ -197,7 +162,7 @@ Status ClassicCard::initValue(int b, int32_t value) {
 Status ClassicCard::addValue(int b, int32_t amount, bool increment) {
     uint8_t c = 0;
     if (Status st = prepare(b, c)) return st;
-    if (b == 0 || isTrailer(b)) return VQ_ERR_NOT_VALUE;
+    if (b == 0 || layout_.isTrailer(b)) return VQ_ERR_NOT_VALUE;
     DataRights r = dataRights(c);
     // The result is transferred back into the block, which needs the transfer right too.
     bool ok = increment ? allowed(r.increment, me()) && allowed(r.decrementTransferRestore, me())

@@ -3,6 +3,7 @@
 
 #include "access_conditions.h"
 #include "card.h"
+#include "common/sector_layout.h"
 
 namespace vqemu {
 
@@ -16,10 +17,8 @@ public:
     // A card loaded from a memory image; block 0 gives the serial number.
     ClassicCard(CardKind kind, std::span<const uint8_t> image);
 
-    int sectorCount() const;
-    int firstBlock(int sector) const;
-    int blocksIn(int sector) const;
-    int sectorOfBlock(int block) const override;
+    const common::SectorLayout& layout() const { return layout_; }
+    int sectorOfBlock(int block) const override { return layout_.sectorOf(block); }
 
     void dropAuthentication() override { authSector_ = -1; }
     int blockCount() const override { return static_cast<int>(blocks_.size()); }
@@ -32,13 +31,13 @@ public:
     Status addValue(int block, int32_t amount, bool increment) override;
 
 private:
-    bool isTrailer(int block) const;
-    bool isLarge(int sector) const;
+    const Block& trailerOf(int sector) const { return blocks_[static_cast<size_t>(layout_.trailer(sector))]; }
     // Checks range and authentication and finds the access condition of the
     // block's group; 0 when access may be tried.
     Status prepare(int block, uint8_t& condition) const;
     Who me() const { return authKeyB_ ? KeyB : KeyA; }
 
+    common::SectorLayout layout_;
     std::vector<Block> blocks_;
     int authSector_ = -1;
     bool authKeyB_ = false;

@@ -42,16 +42,8 @@ std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t li
 } // namespace
 
 std::optional<CardKind> cardKindFromName(std::string_view name) {
-    static const std::pair<std::string_view, CardKind> names[] = {
-        {"m1", CardKind::MifareOne},        {"mifareone", CardKind::MifareOne},
-        {"s70", CardKind::MifareS70},       {"fm11rf32", CardKind::Fm11rf32},
-        {"light", CardKind::MifareLight},   {"pro", CardKind::MifarePro},
-        {"des", CardKind::MifareDes},       {"ultralight", CardKind::Ultralight},
-        {"fm11rf005", CardKind::Fm11rf005}, {"shc1102", CardKind::Shc1102},
-    };
-    for (auto& [n, k] : names)
-        if (n == name) return k;
-    return std::nullopt;
+    if (name == "mifareone") return CardKind::MifareOne; // the long name of "m1"
+    return common::typeForShortName(name);
 }
 
 std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors) {

@@ -25,11 +25,15 @@ class ReaderApi : public ::testing::Test {
 protected:
     void SetUp() override {
         vqemu::reset();
+        vqemu::setCallLogging(true);
         reader = Reader::open(VQRF32_USB, 115200);
         ASSERT_TRUE(reader.isOpen());
         vqemu::clearCallLog();
     }
-    void TearDown() override { vqemu::reset(); }
+    void TearDown() override {
+        vqemu::setCallLogging(false);
+        vqemu::reset();
+    }
 
     // The default card selected and sector 1 authenticated with the reader's stored key.
     void authenticateSector1() {
@@ -42,6 +46,7 @@ protected:
 
 TEST(ReaderLifetime, ClosesExactlyOnceWhoeverHoldsIt) {
     vqemu::reset();
+    vqemu::setCallLogging(true);
     {
         Reader first = Reader::open(VQRF32_USB, 115200);
         ASSERT_GT(first.handle(), 0);
@@ -69,6 +74,7 @@ TEST(ReaderLifetime, ClosesExactlyOnceWhoeverHoldsIt) {
 
 TEST(ReaderLifetime, FailedOpenKeepsTheResultAndClosesNothing) {
     vqemu::reset();
+    vqemu::setCallLogging(true);
     {
         Reader com1 = Reader::open(0, 9600);
         EXPECT_EQ(com1.openResult(), VQ_INIT_NO_PORT);

@@ -6,6 +6,8 @@
 // Everything here is thread-safe.
 #pragma once
 
+#include "common/card_family.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,17 +17,9 @@
 
 namespace vqemu {
 
-enum class CardKind {
-    MifareOne,   // MIFARE One 1K, tag type 0x0004, size 0x08
-    MifareS70,   // MIFARE S70 4K, tag type 0x0002, size 0x18
-    Fm11rf32,    // FM11RF32, tag type 0x0004, size 0x53, 64 sectors of 4 blocks
-    MifareLight, // tag type 0x0010
-    MifarePro,   // tag type 0x0008
-    MifareDes,   // tag type 0x0344, 7-byte serial number
-    Ultralight,  // tag type 0x0044, 7-byte serial number (two cascade levels)
-    Fm11rf005,   // tag type 0x0005
-    Shc1102,     // tag type 0x3300, answers only vq_request_shc1102
-};
+// The card families, as the program knows them (common/card_family.h): tag
+// type, selection size, serial length and memory layout come from there.
+using CardKind = common::CardType;
 
 using CardId = int;
 using Block = std::array<uint8_t, 16>;
