@@ -2,12 +2,14 @@
 
 #include "app/shell_commands.h"
 #include "keys/commands.h"
+#include "mifare/commands.h"
 
 namespace app {
 
 void registerFeatureCommands(CommandHandlers& handlers) {
     registerShellCommands(handlers);
     keys::registerCommands(handlers);
+    mifare::registerCommands(handlers);
 }
 
 } // namespace app

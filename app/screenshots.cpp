@@ -6,6 +6,7 @@
 #include "app/command_id.h"
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
+#include "mifare/whole_card_dialog.h"
 #include "ui/modal.h"
 #include "ui/prompter.h"
 
@@ -28,6 +29,11 @@ public:
     }
     std::optional<QString> chooseFile(QWidget*, const ui::FileRequest&) override { return std::nullopt; }
     int runModal(QDialog& dialog) override {
+        // The whole-card tool is shown holding the card it read.
+        if (auto* card = qobject_cast<mifare::WholeCardDialog*>(&dialog)) {
+            card->allButton.click();
+            card->readButton.click();
+        }
         dialog.show();
         QApplication::processEvents();
         QString name;
@@ -78,6 +84,10 @@ int main(int argc, char** argv) {
     frame.runCommand(app::command::LoadDeviceKey);
     frame.runCommand(app::command::SetMifareS70);
     frame.runCommand(app::command::LoadDeviceKey);
+    frame.runCommand(app::command::SetMifareOne);
+    for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
+                   app::command::M1ReadAndWrite})
+        frame.runCommand(id);
 
     app::AboutDialog about(&frame);
     ui::execModal(about);

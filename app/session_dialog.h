@@ -9,6 +9,8 @@
 #include <QDialog>
 
 #include <concepts>
+#include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace app {
@@ -19,12 +21,16 @@ concept SessionDialog = std::derived_from<D, QDialog> && requires(D& dialog, Rea
     dialog.giveBack(session);
 };
 
-// True when the dialog ended with OK and gave its values back.
-template <SessionDialog D> bool runSessionDialog(CommandContext& context) {
+// True when the dialog ended with OK and gave its values back; afterOk then
+// sees the dialog before it goes, for what the command shows besides.
+template <SessionDialog D>
+bool runSessionDialog(CommandContext& context,
+                      const std::type_identity_t<std::function<void(const D&)>>& afterOk = {}) {
     D dialog(context.window);
     dialog.takeFrom(std::as_const(context.session));
     if (ui::execModal(dialog) != QDialog::Accepted) return false;
     dialog.giveBack(context.session);
+    if (afterOk) afterOk(dialog);
     return true;
 }
 

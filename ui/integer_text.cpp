@@ -59,4 +59,19 @@ std::optional<unsigned> parseUnsigned(const QString& text) {
     return static_cast<unsigned>(parsed->magnitude);
 }
 
+int leadingInt(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && (isBlank(text[i]) || text[i] == u'\n' || text[i] == u'\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    std::int64_t magnitude = 0;
+    constexpr std::int64_t bound = std::int64_t{1} << 32;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        magnitude = std::min(magnitude * 10 + (text[i].unicode() - u'0'), bound);
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 } // namespace ui

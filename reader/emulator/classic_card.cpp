@@ -7,6 +7,8 @@
 
 namespace vqemu {
 
+using namespace common;
+
 namespace {
 
 bool isValueFormat(const Block& b) {

@@ -1,11 +1,13 @@
 // MIFARE Classic memory cards: MIFARE One 1K, S70 4K and FM11RF32.
 #pragma once
 
-#include "access_conditions.h"
 #include "card.h"
+#include "common/access_conditions.h"
 #include "common/sector_layout.h"
 
 namespace vqemu {
+
+using common::Who;
 
 class ClassicCard : public Card {
 public:
@@ -35,7 +37,7 @@ private:
     // Checks range and authentication and finds the access condition of the
     // block's group; 0 when access may be tried.
     Status prepare(int block, uint8_t& condition) const;
-    Who me() const { return authKeyB_ ? KeyB : KeyA; }
+    Who me() const { return authKeyB_ ? common::KeyB : common::KeyA; }
 
     common::SectorLayout layout_;
     std::vector<Block> blocks_;

@@ -1,7 +1,7 @@
 // Keys, authentication and the access conditions of MIFARE Classic cards.
 #include "emulator_fixture.h"
 
-#include "emulator/access_conditions.h"
+#include "common/access_conditions.h"
 
 #include <array>
 #include <cstring>
@@ -25,7 +25,7 @@ uint8_t cond(const char* bits) {
 Block trailer(uint8_t dataCondition, uint8_t trailerCondition) {
     Block t{};
     std::copy(kKeyABytes.begin(), kKeyABytes.end(), t.begin());
-    auto bits = vqemu::encodeAccessBits({dataCondition, dataCondition, dataCondition, trailerCondition});
+    auto bits = common::encodeAccessBits({dataCondition, dataCondition, dataCondition, trailerCondition});
     std::copy(bits.begin(), bits.end(), t.begin() + 6);
     t[9] = 0x69;
     std::copy(kKeyBBytes.begin(), kKeyBBytes.end(), t.begin() + 10);
@@ -53,14 +53,14 @@ std::string hex(const Block& b) {
 
 TEST(AccessBits, KnownTrailerBytes) {
     // Transport configuration, and the value-block configuration with key B writing.
-    EXPECT_EQ(vqemu::encodeAccessBits({0, 0, 0, cond("001")}), (std::array<uint8_t, 3>{0xFF, 0x07, 0x80}));
-    EXPECT_EQ(vqemu::encodeAccessBits({0, 0, 0, cond("011")}), (std::array<uint8_t, 3>{0x7F, 0x07, 0x88}));
-    EXPECT_EQ(vqemu::encodeAccessBits({cond("100"), cond("100"), cond("100"), cond("011")}),
+    EXPECT_EQ(common::encodeAccessBits({0, 0, 0, cond("001")}), (std::array<uint8_t, 3>{0xFF, 0x07, 0x80}));
+    EXPECT_EQ(common::encodeAccessBits({0, 0, 0, cond("011")}), (std::array<uint8_t, 3>{0x7F, 0x07, 0x88}));
+    EXPECT_EQ(common::encodeAccessBits({cond("100"), cond("100"), cond("100"), cond("011")}),
               (std::array<uint8_t, 3>{0x78, 0x77, 0x88}));
-    auto decoded = vqemu::decodeAccessBits(0x78, 0x77, 0x88);
+    auto decoded = common::decodeAccessBits(0x78, 0x77, 0x88);
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, (std::array<uint8_t, 4>{4, 4, 4, 3}));
-    EXPECT_FALSE(vqemu::decodeAccessBits(0xFF, 0x07, 0x81)); // inverted copy does not match
+    EXPECT_FALSE(common::decodeAccessBits(0xFF, 0x07, 0x81)); // inverted copy does not match
 }
 
 TEST_F(EmulatorTest, DefaultCardReadsWithKeyAAndShowsKeyBButNeverKeyA) {
@@ -268,7 +268,7 @@ TEST_F(EmulatorTest, S70LargeSectorsUseGroupsOfFiveBlocks) {
     card = vqemu::placeCard(CardKind::MifareS70);
     // Sector 35 starts at block 176; its trailer is block 191. Group 1 (blocks 181-185) read-only.
     Block t = trailer(0, cond("001"));
-    auto bits = vqemu::encodeAccessBits({0, cond("010"), 0, cond("001")});
+    auto bits = common::encodeAccessBits({0, cond("010"), 0, cond("001")});
     std::copy(bits.begin(), bits.end(), t.begin() + 6);
     vqemu::setCardBlock(card, 191, t);
     const char* data = "0102030405060708090A0B0C0D0E0F10";

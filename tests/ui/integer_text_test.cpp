@@ -47,4 +47,22 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseUnsignedTest,
                                          UnsignedCase{"-1", std::nullopt}, UnsignedCase{"-0", std::nullopt},
                                          UnsignedCase{"abc", std::nullopt}));
 
+TEST(LeadingInt, ReadsTheDigitsATextBeginsWith) {
+    const std::pair<const char*, int> cases[] = {
+        {"12", 12},
+        {"12ab", 12},
+        {" 7", 7},
+        {"-1", -1},
+        {"+3x", 3},
+        {"abc", 0},
+        {"", 0},
+        {"- 4", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"0x1F", 0},
+    };
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ui::leadingInt(QString::fromUtf8(text)), value) << text;
+}
+
 } // namespace

@@ -1,6 +1,6 @@
-#include "access_conditions.h"
+#include "common/access_conditions.h"
 
-namespace vqemu {
+namespace common {
 
 std::optional<std::array<uint8_t, 4>> decodeAccessBits(uint8_t b6, uint8_t b7, uint8_t b8) {
     const unsigned c1 = b7 >> 4, c2 = b8 & 0x0F, c3 = b8 >> 4;
@@ -51,4 +51,4 @@ TrailerRights trailerRights(uint8_t c) {
     return table[c & 7];
 }
 
-} // namespace vqemu
+} // namespace common

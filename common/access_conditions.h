@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vqemu {
+namespace common {
 
 // Who may do something after authenticating: a bit for key A, a bit for key B.
 enum Who : uint8_t { Never = 0, KeyA = 1, KeyB = 2, Either = 3 };
@@ -29,4 +29,4 @@ std::array<uint8_t, 3> encodeAccessBits(const std::array<uint8_t, 4>& conditions
 DataRights dataRights(uint8_t condition);
 TrailerRights trailerRights(uint8_t condition);
 
-} // namespace vqemu
+} // namespace common

@@ -1,0 +1,74 @@
+#include "mifare/block_rules.h"
+
+#include "common/sector_layout.h"
+#include "mifare/access_conditions.h"
+
+#include <algorithm>
+
+namespace mifare {
+
+using common::CardType;
+
+bool hasSectors(CardType type) {
+    return common::SectorLayout::of(type).sectorCount() > 0;
+}
+
+BlockRange blockRange(CardType type, int sector) {
+    if (!hasSectors(type)) return {0, 12};
+    // The S70's large sectors; any other sector number counts in fours,
+    // also one past the card's last sector.
+    const common::SectorLayout layout = common::SectorLayout::of(type);
+    if (type == CardType::MifareS70 && layout.hasSector(sector))
+        return {layout.firstBlock(sector), layout.trailer(sector)};
+    return {4 * sector, 4 * sector + 3};
+}
+
+int hexDigits(CardType type) {
+    return hasSectors(type) ? 32 : 8;
+}
+
+int asciiCharacters(CardType type) {
+    return hasSectors(type) ? 16 : 4;
+}
+
+bool isKeyBlock(CardType type, int lastSector, int block) {
+    if (!hasSectors(type)) return block >= 6 && block <= 9;
+    // C++'s remainder takes the dividend's sign: a negative block is never a key block.
+    const bool largeSector = type == CardType::MifareS70 &&
+                             lastSector >= common::SectorLayout::kFirstLargeSector &&
+                             lastSector < common::SectorLayout::of(type).sectorCount();
+    return largeSector ? block % 16 == 15 : block % 4 == 3;
+}
+
+std::optional<QString> hexBlockToWrite(CardType type, const QString& digits) {
+    if (digits.size() != hexDigits(type)) return std::nullopt;
+    return digits + QString(32 - digits.size(), u'F');
+}
+
+std::optional<readerapi::Block> asciiBlockToWrite(CardType type, const QString& text) {
+    if (text.size() != asciiCharacters(type)) return std::nullopt;
+    const QByteArray bytes = (text + QString(16 - text.size(), u'F')).toLatin1();
+    readerapi::Block block{};
+    std::copy_n(bytes.begin(), block.size(), block.begin());
+    return block;
+}
+
+bool hasMalformedAccessBits(const readerapi::Block& trailer) {
+    return !AccessConditions::ofTrailer(trailer);
+}
+
+bool hasMalformedAccessBits(const QString& digits) {
+    if (digits.size() != 32) return false;
+    const auto bytes = readerapi::fromHex(digits.toStdString());
+    if (!bytes || bytes->size() != 16) return false;
+    readerapi::Block block{};
+    std::copy(bytes->begin(), bytes->end(), block.begin());
+    return hasMalformedAccessBits(block);
+}
+
+QString malformedAccessBitsMessage() {
+    return QStringLiteral("The access bits of this trailer do not match their inverted copy: the card would "
+                          "lock the sector for good. Nothing was written.");
+}
+
+} // namespace mifare

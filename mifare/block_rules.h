@@ -1,0 +1,51 @@
+// What the block dialogs may offer and send, by card type: the block range
+// of the last authenticated sector, the key blocks that need the operator's
+// confirmation, and the data a write sends.
+#pragma once
+
+#include "common/card_family.h"
+#include "readerapi/reader.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace mifare {
+
+// MIFARE One, S70 and FM11RF32: the cards with sectors of blocks and keys.
+bool hasSectors(common::CardType type);
+
+struct BlockRange {
+    int first;
+    int last;
+};
+// The blocks of the sector for the card type; the other types get 0-12.
+BlockRange blockRange(common::CardType type, int sector);
+
+// Hexadecimal digits and characters one block holds in the dialogs' fields:
+// 32 and 16 for the cards with sectors, 8 and 4 for the others.
+int hexDigits(common::CardType type);
+int asciiCharacters(common::CardType type);
+
+// Whether writing the block changes keys: the trailers of the card type,
+// blocks 6-9 for the types without sectors. lastSector is the sector last
+// authenticated, which tells the S70's sixteen-block sectors apart.
+bool isKeyBlock(common::CardType type, int lastSector, int block);
+
+// The block a write sends, or nothing when the text has the wrong length.
+// The types without sectors take 8 digits or 4 characters and complete the
+// block with "F": twelve bytes 0xFF or twelve letters F.
+std::optional<QString> hexBlockToWrite(common::CardType type, const QString& digits);
+std::optional<readerapi::Block> asciiBlockToWrite(common::CardType type, const QString& text);
+
+// A trailer whose access bits do not match their inverted copies locks its
+// sector for good: such a block must never be written.
+bool hasMalformedAccessBits(const readerapi::Block& trailer);
+// The same for a trailer typed as 32 hexadecimal digits; a text that is not
+// 32 digits is not judged here (the reader refuses it).
+bool hasMalformedAccessBits(const QString& hexDigits);
+
+// The message that refuses such a write.
+QString malformedAccessBitsMessage();
+
+} // namespace mifare

@@ -1,0 +1,74 @@
+// "M1 Read and Write": a MIFARE One card as sixteen sectors of four blocks.
+// The operator ticks sectors and reads them in one pass into sixteen lists,
+// rewrites any block shown, or clears the data blocks of the ticked sectors.
+// Always the 1K layout and the first key set, whatever the session's card type.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <array>
+#include <optional>
+
+namespace mifare {
+
+class WholeCardDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kSectors = 16;
+    static constexpr int kBlocksPerSector = 4;
+
+    explicit WholeCardDialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+
+    std::array<QCheckBox*, kSectors> sectorBoxes{};
+    QPushButton allButton{QStringLiteral("All"), this};
+    QPushButton noneButton{QStringLiteral("None"), this};
+    QPushButton readButton{QStringLiteral("Read"), this};
+    QGroupBox keyGroup{QStringLiteral("KEY"), this};
+    QRadioButton keyARadio{QStringLiteral("Key A"), &keyGroup};
+    QRadioButton keyBRadio{QStringLiteral("Key B"), &keyGroup};
+    std::array<QListWidget*, kSectors> lists{};
+    QLabel dataLabel{QStringLiteral("Block data:"), this};
+    QLineEdit dataEdit{this};
+    QPushButton writeButton{QStringLiteral("Write"), this};
+    QGroupBox patternGroup{QStringLiteral("Clear with"), this};
+    QRadioButton zeroRadio{QStringLiteral("00"), &patternGroup};
+    QRadioButton ffRadio{QStringLiteral("FF"), &patternGroup};
+    QPushButton clearButton{QStringLiteral("Clear"), this};
+    QPushButton exitButton{QStringLiteral("Exit"), this};
+
+    // The sector whose list a row was last selected in.
+    std::optional<int> chosenSector() const { return chosen_; }
+
+private:
+    void layOut();
+    void read();
+    void write();
+    void clear();
+    void rowSelected(int sector);
+    std::uint8_t keyMode() const;
+    bool anyTicked() const;
+    // Reads a block into its sector's list; false when the read failed.
+    bool readInto(int sector, int block);
+    void beep();
+
+    const readerapi::Reader* reader_ = nullptr;
+    std::optional<int> chosen_;
+    int keyType_ = 0; // the checked radio: 0 key A, 1 key B
+    int pattern_ = 0; // 0 "00", 1 "FF"
+    QString data_;
+};
+
+} // namespace mifare
