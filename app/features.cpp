@@ -1,6 +1,7 @@
 #include "app/features.h"
 
 #include "app/shell_commands.h"
+#include "device/commands.h"
 #include "keys/commands.h"
 #include "mifare/commands.h"
 
@@ -9,6 +10,7 @@ namespace app {
 void registerFeatureCommands(CommandHandlers& handlers) {
     registerShellCommands(handlers);
     keys::registerCommands(handlers);
+    device::registerCommands(handlers);
     mifare::registerCommands(handlers);
 }
 

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
     frame.runCommand(app::command::LoadDeviceKey);
     frame.runCommand(app::command::SetMifareOne);
     for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
-                   app::command::M1ReadAndWrite})
+                   app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
+                   app::command::Rs485})
         frame.runCommand(id);
 
     app::AboutDialog about(&frame);

@@ -108,6 +108,11 @@ void answerOnlyAtBaud(int32_t baud) {
     locked([&](EmulatedReader& r) { return r.answerOnlyAtBaud = baud; });
 }
 
+bool setSettingsByte(int offset, uint8_t value) {
+    if (offset < 0) return false;
+    return locked([&](EmulatedReader& r) { return r.setSetting(static_cast<size_t>(offset), value); });
+}
+
 void setIncompatible(bool incompatible) {
     locked([&](EmulatedReader& r) { return r.incompatible = incompatible; });
 }

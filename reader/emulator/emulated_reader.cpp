@@ -50,6 +50,12 @@ void EmulatedReader::factoryReset() {
     incompatible = false;
 }
 
+bool EmulatedReader::setSetting(size_t offset, uint8_t value) {
+    if (offset >= settings_.size()) return false;
+    settings_[offset] = value;
+    return true;
+}
+
 ReaderState EmulatedReader::state() const {
     ReaderState s;
     s.version = version_;

@@ -29,6 +29,8 @@ public:
     // The field VQRF32_EMU_CARDS names; what cannot be used goes to fieldConfigErrors.
     void loadFieldFromEnvironment();
     ReaderState state() const;
+    // A settings byte as if the reader had stored it, in range or not.
+    bool setSetting(size_t offset, uint8_t value);
     const Key& key(int set, bool keyB, int sector) const { return keys_[set][keyB][sector]; }
 
     std::mutex mutex; // held by receive() and by every control call

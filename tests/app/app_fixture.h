@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,14 @@ protected:
     // The logged calls of one operation, and the names of every logged call.
     static std::vector<vqemu::CallRecord> calls(const std::string& operation);
     static std::vector<std::string> operations();
+
+    // Runs a command whose dialog the handler then plays the operator in.
+    template <class D> void runDialog(int command, std::function<void(D&)> handler) {
+        prompter.queueModal<D>(std::move(handler));
+        vqemu::clearCallLog();
+        ASSERT_TRUE(frame->runCommand(command));
+        EXPECT_EQ(prompter.unused(), 0u);
+    }
 
     ui::ScriptedPrompter prompter;
     std::unique_ptr<app::CMainFrame> frame;

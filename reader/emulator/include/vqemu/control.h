@@ -60,6 +60,9 @@ void answerOnlyAtBaud(int32_t baud);
 // The reader reports a protocol generation the library does not speak, so
 // vq_init and vq_init_485 return -115.
 void setIncompatible(bool incompatible);
+// Stores a byte of the reader's settings memory (srd_alleeprom) as it is,
+// even a value the reader's own commands would refuse. False off its 16 bytes.
+bool setSettingsByte(int offset, uint8_t value);
 // The nth call (1 = the next one) of the named library operation returns `result`
 // without reaching the reader. Several failures may be pending at once.
 // Works whether or not calls are logged. Refused, and nothing pending, when

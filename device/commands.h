@@ -1,0 +1,10 @@
+// The reader device functions' commands.
+#pragma once
+
+#include "app/command_handlers.h"
+
+namespace device {
+
+void registerCommands(app::CommandHandlers& handlers);
+
+} // namespace device

@@ -1,0 +1,76 @@
+// "设备操作": the reader's own peripherals: buzzer, display text, format and
+// control, clock and brightness. The display format, control and brightness
+// start from the reader's stored settings.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+#include "ui/dialog_timer.h"
+
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <functional>
+
+namespace device {
+
+class DevicePanelDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    explicit DevicePanelDialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+    void initDialog() override;
+
+    // The computer's clock; tests put theirs.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    bool timerRunning() const { return timer_.isActive(); }
+    // What one tick of the dialog's timer does.
+    void tick();
+
+    QLabel beepLabel{QStringLiteral("蜂鸣时间(单位 10毫秒)"), this};
+    QLineEdit beepEdit{this};
+    QPushButton beepButton{QStringLiteral("蜂鸣(&B)"), this};
+    QLabel displayLabel{QStringLiteral("显示数值(8位)"), this};
+    QLineEdit displayEdit{this};
+    QPushButton displayButton{QStringLiteral("显示(&D)"), this};
+    QLabel timeLabel{QStringLiteral("日期时间"), this};
+    QLineEdit timeEdit{this};
+    QPushButton timeButton{QStringLiteral("时间(&T)"), this};
+    QLabel brightnessLabel{QStringLiteral("显示亮度(0-15)"), this};
+    QLineEdit brightnessEdit{this};
+    QPushButton brightnessButton{QStringLiteral("亮度(&L)"), this};
+    QGroupBox formatGroup{QStringLiteral("显示格式"), this};
+    QRadioButton timeRadio{QStringLiteral("时间"), &formatGroup};
+    QRadioButton dateRadio{QStringLiteral("日期"), &formatGroup};
+    QGroupBox controlGroup{QStringLiteral("显示控制"), this};
+    QRadioButton hostRadio{QStringLiteral("主机控制"), &controlGroup};
+    QRadioButton readerRadio{QStringLiteral("设备控制"), &controlGroup};
+    QPushButton exitButton{QStringLiteral("退出(&E)"), this};
+    QLabel note{QStringLiteral("注：显示、时间、亮度按钮仅适用于TR720A读写器"), this};
+
+private:
+    void layOut();
+    void beep();
+    void display();
+    void setClock();
+    void setBrightness();
+    void setFormat(std::uint8_t mode);
+    void setControl(std::uint8_t mode);
+    // A failed call's message; false when the call failed.
+    bool succeeded(std::int16_t status, const char* failure);
+
+    const readerapi::Reader* reader_ = nullptr;
+    QString beepTime_ = QStringLiteral("10");
+    QString displayText_ = QStringLiteral("123.45");
+    unsigned brightness_ = 9;
+    ui::DialogTimer timer_;
+};
+
+} // namespace device

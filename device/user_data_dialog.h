@@ -1,0 +1,45 @@
+// "读写用户自定义信息": reads a range of the reader's user-data memory as
+// hexadecimal digits and writes digits back, at a byte offset.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace device {
+
+class UserDataDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    // What one read may ask for and one write may send: 299 bytes, 599 digits.
+    static constexpr int kMaxReadLength = 299;
+    static constexpr int kMaxDataText = 599;
+
+    explicit UserDataDialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+
+    QLabel offsetLabel{QStringLiteral("偏移地址："), this};
+    QLineEdit offsetEdit{this};
+    QLabel lengthLabel{QStringLiteral("长度："), this};
+    QLineEdit lengthEdit{this};
+    QLabel dataLabel{QStringLiteral("用户数据："), this};
+    QLineEdit dataEdit{this};
+    QPushButton readButton{QStringLiteral("读 出(&R)"), this};
+    QPushButton writeButton{QStringLiteral("写 入(&W)"), this};
+    QPushButton exitButton{QStringLiteral("退 出(&E)"), this};
+
+private:
+    void read();
+    void write();
+    void informationBox(const QString& text);
+
+    const readerapi::Reader* reader_ = nullptr;
+};
+
+} // namespace device
