@@ -4,6 +4,7 @@
 #include "device/commands.h"
 #include "keys/commands.h"
 #include "mifare/commands.h"
+#include "testing/commands.h"
 
 namespace app {
 
@@ -12,6 +13,7 @@ void registerFeatureCommands(CommandHandlers& handlers) {
     keys::registerCommands(handlers);
     device::registerCommands(handlers);
     mifare::registerCommands(handlers);
+    engines::registerCommands(handlers);
 }
 
 } // namespace app

@@ -1,0 +1,21 @@
+#include "testing/commands.h"
+
+#include "app/command_id.h"
+#include "app/session_dialog.h"
+
+namespace engines {
+
+namespace {
+
+template <class D> void run(app::CommandContext& context) {
+    app::runSessionDialog<D>(context);
+}
+
+} // namespace
+
+void registerCommands(app::CommandHandlers& handlers) {
+    // Each dialog of the folder registers its command here.
+    (void)handlers;
+}
+
+} // namespace engines
