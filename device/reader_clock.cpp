@@ -1,12 +1,19 @@
 #include "device/reader_clock.h"
 
+#include "common/clock_text.h"
+
 namespace device {
 
 QString readerClockText(const QDateTime& time) {
-    // Qt counts the weekday 1 Monday to 7 Sunday; the reader 0 Sunday to 6 Saturday.
-    const int weekday = time.date().dayOfWeek() % 7;
-    return time.toString(QStringLiteral("yy")) + QStringLiteral("0%1").arg(weekday) +
-           time.toString(QStringLiteral("MMddHHmmss"));
+    std::tm t{};
+    t.tm_year = time.date().year() - 1900;
+    t.tm_mon = time.date().month() - 1;
+    t.tm_mday = time.date().day();
+    t.tm_wday = time.date().dayOfWeek() % 7; // Qt counts Monday 1 to Sunday 7
+    t.tm_hour = time.time().hour();
+    t.tm_min = time.time().minute();
+    t.tm_sec = time.time().second();
+    return QString::fromStdString(common::readerClockText(t));
 }
 
 QString panelTimeText(const QDateTime& time) {

@@ -221,6 +221,14 @@ Status Reader::decrement(std::uint8_t block, std::int32_t amount) const {
     return vq_decrement(handle(), block, amount);
 }
 
+Result<std::string> Reader::cpuResetHex() const {
+    std::uint8_t length = 0;
+    std::array<char, VQ_ANSWER_HEX_SIZE> text{};
+    if (const Status status = vq_cpureset_hex(handle(), &length, text.data()))
+        return Result<std::string>::failure(status);
+    return textOf(text).substr(0, 2 * std::size_t{length});
+}
+
 std::string toHex(std::span<const std::uint8_t> bytes) {
     std::vector<char> text(2 * bytes.size() + 1, '\0');
     const std::uint8_t none = 0;

@@ -93,6 +93,10 @@ public:
     Status increment(std::uint8_t block, std::int32_t amount) const;
     Status decrement(std::uint8_t block, std::int32_t amount) const;
 
+    // Contact cards and SAMs: the answer to reset as hexadecimal digits, cut
+    // at twice the length the reader gives.
+    Result<std::string> cpuResetHex() const;
+
 private:
     explicit Reader(std::int32_t handle) : handle_(handle) {}
     std::int32_t handle_ = 0;

@@ -2,6 +2,7 @@
 
 #include "app/command_id.h"
 #include "app/session_dialog.h"
+#include "testing/intensify_test_dialog.h"
 
 namespace engines {
 
@@ -14,8 +15,7 @@ template <class D> void run(app::CommandContext& context) {
 } // namespace
 
 void registerCommands(app::CommandHandlers& handlers) {
-    // Each dialog of the folder registers its command here.
-    (void)handlers;
+    handlers.add(app::command::IntensifyTest, run<IntensifyTestDialog>);
 }
 
 } // namespace engines

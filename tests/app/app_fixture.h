@@ -21,6 +21,7 @@ protected:
     void openUsb();
     QString pane(int index) const;
     const app::ReaderSession& session() const { return frame->view().session(); }
+    const readerapi::Reader& reader() const { return session().reader; }
 
     // The logged calls of one operation, and the names of every logged call.
     static std::vector<vqemu::CallRecord> calls(const std::string& operation);

@@ -1,0 +1,34 @@
+#include "testing/command_file.h"
+
+#include "testing/command_file_format.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace engines {
+
+CommandFileRead readCommandFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // A file longer than a full script is refused without reading it all.
+    constexpr qint64 limit = OperationScript::kCapacity * kCommandRecordSize;
+    const QByteArray bytes = file.read(limit + 1);
+    const auto parsed = parseCommandFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                   static_cast<std::size_t>(bytes.size())));
+    if (const auto* script = std::get_if<OperationScript>(&parsed))
+        return {CommandFileRead::Outcome::Read, *script};
+    // More bytes than a full script can only be too many operations or a bad length.
+    const bool bad = std::get<CommandFileError>(parsed) == CommandFileError::BadLength &&
+                     (file.size() <= limit || file.size() % static_cast<qint64>(kCommandRecordSize) != 0);
+    return {bad ? CommandFileRead::Outcome::BadLength : CommandFileRead::Outcome::TooMany, {}};
+}
+
+bool writeCommandFile(const QString& path, const OperationScript& script) {
+    const std::vector<std::uint8_t> bytes = formatCommandFile(script);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return file.commit();
+}
+
+} // namespace engines

@@ -1,0 +1,26 @@
+// Command files on disk (command_file_format.h).
+#pragma once
+
+#include "testing/operation_script.h"
+
+#include <QString>
+
+namespace engines {
+
+struct CommandFileRead {
+    enum class Outcome {
+        Read,
+        CannotOpen, // passed over without a message
+        BadLength,  // not a whole number of 44-byte records
+        TooMany,    // more operations than a script holds
+    };
+    Outcome outcome = Outcome::CannotOpen;
+    OperationScript script; // when Read
+};
+
+CommandFileRead readCommandFile(const QString& path);
+// The whole file or nothing: a file that is there stays as it was when the
+// new one cannot be written completely.
+bool writeCommandFile(const QString& path, const OperationScript& script);
+
+} // namespace engines

@@ -1,0 +1,88 @@
+// "Intensify Test": the operator builds a script of reader and card
+// operations, saves and loads it as a command file, and runs it once or
+// again and again, each step's outcome logged in the result list.
+#pragma once
+
+#include "app/reader_session.h"
+#include "testing/operation_script.h"
+#include "ui/cdialog.h"
+#include "ui/dialog_timer.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <functional>
+#include <vector>
+
+namespace engines {
+
+class IntensifyTestDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    // Above this many result lines the list is emptied before the next pass.
+    static constexpr int kResultLimit = 3001;
+
+    explicit IntensifyTestDialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+
+    const OperationScript& script() const { return script_; }
+    // The step that added each result line.
+    const std::vector<int>& resultSteps() const { return resultSteps_; }
+    bool running() const { return timer_.isActive(); }
+    // One tick of the 300 ms timer: a pass over the script.
+    void tick();
+    // The computer's clock; tests put theirs.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+    QListWidget operationList{this};
+    QListWidget scriptList{this};
+    QLineEdit descriptionEdit{this};
+    QPushButton addButton{QStringLiteral("Add(&A)"), this};
+    QPushButton deleteButton{QStringLiteral("Delete(&D)"), this};
+    QPushButton modifyButton{QStringLiteral("Modify(&M)"), this};
+    QPushButton loadButton{QStringLiteral("Load...(&L)"), this};
+    QPushButton saveButton{QStringLiteral("Save...(&S)"), this};
+    QListWidget resultList{this};
+    QCheckBox continuousBox{QStringLiteral("Continuum Operation"), this};
+    QCheckBox haltBox{QStringLiteral("HALT Mode"), this};
+    QCheckBox ceaselessBox{QStringLiteral("ERROR Ceaseless"), this};
+    QPushButton testButton{QStringLiteral("Test(&T)"), this};
+    QPushButton stopButton{QStringLiteral("Stop(&P)"), this};
+    QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+
+private:
+    void layOut();
+    // The editor.
+    void add();
+    void remove();
+    void modify();
+    void load();
+    void save();
+    void describe();
+    // The operation chosen in the list, its parameters asked; nothing when none is chosen.
+    std::optional<ScriptOperation> askOperation();
+    void showScript();
+    void informationBox(const QString& text);
+    // The runner.
+    void test();
+    void stop();
+    void endTest();
+    void addResult(const std::string& line, int step);
+    void clearResults();
+    void askClearResults();
+    void showStepOfResult();
+
+    const readerapi::Reader* reader_ = nullptr;
+    OperationScript script_;
+    std::vector<int> resultSteps_;
+    bool busy_ = false;
+    ui::DialogTimer timer_;
+};
+
+} // namespace engines

@@ -1,0 +1,30 @@
+// Runs one operation of the Intensify Test's script against the reader and
+// says what happened in the result lines the operator reads. The dialog and
+// the command-line runner share it; it has no widgets.
+#pragma once
+
+#include "readerapi/reader.h"
+#include "testing/operation_script.h"
+
+#include <string>
+#include <vector>
+
+namespace engines {
+
+struct StepOutcome {
+    bool failed = false;
+    std::vector<std::string> lines;
+};
+
+struct StepOptions {
+    bool haltMode = false; // "1.Find Card" wakes idle cards only
+    std::string clockText; // for "8.Time Show": the time the pass began
+};
+
+StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& operation,
+                    const StepOptions& options);
+
+// The block "5.Modify Key" writes: the sector's trailer (sectors of 16 blocks from 32 on).
+int modifiedTrailer(int sector);
+
+} // namespace engines
