@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
 #include "mifare/whole_card_dialog.h"
+#include "testing/param_dialogs.h"
 #include "ui/modal.h"
 #include "ui/prompter.h"
 
@@ -87,8 +88,14 @@ int main(int argc, char** argv) {
     frame.runCommand(app::command::SetMifareOne);
     for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
                    app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
-                   app::command::Rs485})
+                   app::command::Rs485, app::command::IntensifyTest})
         frame.runCommand(id);
+    // The parameter dialogs open from the Intensify Test's editor.
+    engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);
+    engines::BlockParamDialog writeBlock(&frame, engines::BlockParamDialog::Write);
+    engines::ModifyKeyParamDialog modifyKey(&frame);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&loadKey, &writeBlock, &modifyKey})
+        ui::execModal(*dialog);
 
     app::AboutDialog about(&frame);
     ui::execModal(about);

@@ -251,8 +251,8 @@ void IntensifyTestDialog::stop() {
     testButton.setEnabled(true);
 }
 
-void IntensifyTestDialog::endTest() {
-    if (!continuousBox.isChecked()) stop();
+void IntensifyTestDialog::endTest(bool continuous) {
+    if (!continuous) stop();
 }
 
 void IntensifyTestDialog::clearResults() {
@@ -266,33 +266,31 @@ void IntensifyTestDialog::addResult(const std::string& line, int step) {
 }
 
 void IntensifyTestDialog::tick() {
+    // The options as the pass begins; changed meanwhile, they count from the next pass.
     const StepOptions options{haltBox.isChecked(), common::readerClockText(localTime(now()))};
+    const bool ceaseless = ceaselessBox.isChecked();
+    const bool continuous = continuousBox.isChecked();
     if (busy_) return;
     busy_ = true;
     if (resultList.count() > kResultLimit) clearResults();
-    // The script's length is read again after every step: the operator may edit it meanwhile.
-    for (std::size_t i = 0; i < script_.size(); ++i) {
-        const StepOutcome outcome = runStep(*reader_, script_.at(i), options);
-        for (const std::string& line : outcome.lines)
-            addResult(line, static_cast<int>(i));
-        if (outcome.failed && !ceaselessBox.isChecked()) {
-            // The pass stops here, without a halt.
-            busy_ = false;
-            endTest();
-            if (script_.at(i).kind == static_cast<std::uint8_t>(OperationKind::FindCard))
-                testButton.setEnabled(true);
-            return;
-        }
-        {
-            // Scrolled into view by the program: not the operator choosing a line.
-            const QSignalBlocker quiet(resultList);
-            resultList.setCurrentRow(resultList.count() - 1);
-        }
-        ui::pumpOneMessage();
-    }
-    reader_->halt();
+    const PassResult pass = runPass(*reader_, script_, options, ceaseless,
+                                    [this, ceaseless](std::size_t step, const StepOutcome& outcome) {
+                                        for (const std::string& line : outcome.lines)
+                                            addResult(line, static_cast<int>(step));
+                                        if (outcome.failed && !ceaseless) return;
+                                        {
+                                            // Scrolled into view by the program: not the operator choosing a
+                                            // line.
+                                            const QSignalBlocker quiet(resultList);
+                                            resultList.setCurrentRow(resultList.count() - 1);
+                                        }
+                                        // Stop, Exit, options and edits of the script are taken between
+                                        // steps.
+                                        ui::pumpOneMessage();
+                                    });
     busy_ = false;
-    endTest();
+    endTest(continuous);
+    if (pass.stoppedAtFindCard) testButton.setEnabled(true);
 }
 
 void IntensifyTestDialog::askClearResults() {

@@ -72,7 +72,8 @@ private:
     // The runner.
     void test();
     void stop();
-    void endTest();
+    // A pass has ended: the test ends with it unless it runs continuously.
+    void endTest(bool continuous);
     void addResult(const std::string& line, int step);
     void clearResults();
     void askClearResults();

@@ -83,4 +83,23 @@ StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& op, 
     }
 }
 
+PassResult runPass(const readerapi::Reader& reader, const OperationScript& script, const StepOptions& options,
+                   bool ceaseless, const std::function<void(std::size_t, const StepOutcome&)>& afterStep) {
+    PassResult result;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const bool findCard = script.at(i).kind == static_cast<std::uint8_t>(OperationKind::FindCard);
+        const StepOutcome outcome = runStep(reader, script.at(i), options);
+        if (outcome.failed) ++result.failures;
+        afterStep(i, outcome);
+        if (outcome.failed && !ceaseless) {
+            // Stopped here: no halt.
+            result.stopped = true;
+            result.stoppedAtFindCard = findCard;
+            return result;
+        }
+    }
+    reader.halt();
+    return result;
+}
+
 } // namespace engines

@@ -6,6 +6,7 @@
 #include "readerapi/reader.h"
 #include "testing/operation_script.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ struct StepOptions {
 
 StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& operation,
                     const StepOptions& options);
+
+struct PassResult {
+    bool stopped = false; // a step failed and the pass did not go on
+    bool stoppedAtFindCard = false;
+    std::size_t failures = 0;
+};
+
+// One pass over the script, from its first step for as long as there are
+// steps (the script may change between steps: its length is read again each
+// time). afterStep sees every step's outcome. A failed step ends the pass
+// unless ceaseless; a pass that reaches its end halts the card.
+PassResult runPass(const readerapi::Reader& reader, const OperationScript& script, const StepOptions& options,
+                   bool ceaseless,
+                   const std::function<void(std::size_t step, const StepOutcome&)>& afterStep);
 
 // The block "5.Modify Key" writes: the sector's trailer (sectors of 16 blocks from 32 on).
 int modifiedTrailer(int sector);
