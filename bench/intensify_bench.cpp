@@ -1,0 +1,82 @@
+// The Intensify Test's runner: passes of a three-step script through the
+// dialog (offscreen, the result list trimmed as it grows) and headless, as
+// taplab-run makes them. Counters report steps a second.
+#include "testing/intensify_test_dialog.h"
+#include "testing/step_runner.h"
+
+#include "vqemu/control.h"
+#include "vqrf32.h"
+
+#include <QApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+using engines::OperationKind;
+using engines::ScriptOperation;
+
+engines::OperationScript threeSteps() {
+    engines::OperationScript script;
+    script.append(ScriptOperation::plain(OperationKind::FindCard));
+    script.append(ScriptOperation::authentication(0, 1));
+    script.append(ScriptOperation::read(4));
+    return script;
+}
+
+void IntensifyDialogContinuous(benchmark::State& state) {
+    vqemu::reset();
+    app::ReaderSession session;
+    session.reader = readerapi::Reader::open(VQRF32_USB, 115200);
+    engines::IntensifyTestDialog dialog;
+    dialog.takeFrom(session);
+    // The script as the editor builds it: the operations need no parameter dialog here.
+    for (int kind : {1, 6, 7}) {
+        dialog.operationList.setCurrentRow(kind);
+        dialog.addButton.click();
+    }
+    dialog.continuousBox.setChecked(true);
+    dialog.testButton.click();
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        dialog.tick();
+        steps += 3;
+    }
+    dialog.stopButton.click();
+    state.counters["steps_per_second"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    vqemu::reset();
+}
+BENCHMARK(IntensifyDialogContinuous)->Unit(benchmark::kMicrosecond);
+
+void HeadlessPasses(benchmark::State& state) {
+    vqemu::reset();
+    const readerapi::Reader reader = readerapi::Reader::open(VQRF32_USB, 115200);
+    const engines::OperationScript script = threeSteps();
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::int64_t steps = 0;
+    for (auto _ : state) {
+        engines::runPass(reader, script, {}, false, [&](std::size_t, const engines::StepOutcome& outcome) {
+            for (const std::string& line : outcome.lines)
+                std::fprintf(sink, "%s\n", line.c_str());
+            ++steps;
+        });
+    }
+    std::fclose(sink);
+    state.counters["steps_per_second"] =
+        benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+    vqemu::reset();
+}
+BENCHMARK(HeadlessPasses)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
