@@ -2,6 +2,8 @@
 
 #include "app/command_id.h"
 #include "app/session_dialog.h"
+#include "testing/auto_test_dialog.h"
+#include "testing/clear_card_dialog.h"
 
 namespace engines {
 
@@ -15,7 +17,8 @@ template <class D> void run(app::CommandContext& context) {
 
 void registerCommands(app::CommandHandlers& handlers) {
     // Each dialog of the folder registers its command here.
-    (void)handlers;
+    handlers.add(app::command::AutomaticTest, run<AutoTestDialog>);
+    handlers.add(app::command::ClearingTool, run<ClearCardDialog>);
 }
 
 } // namespace engines
