@@ -71,6 +71,9 @@ AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this,
     dumpList.setAccessibleName(QStringLiteral("Dump"));
     dumpList.setSelectionMode(QAbstractItemView::SingleSelection);
     dumpList.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Every line has the same height: the list need not measure each one again
+    // whenever a line is added and selected.
+    dumpList.setUniformItemSizes(true);
     startButton.setDefault(true);
     layOut();
 
