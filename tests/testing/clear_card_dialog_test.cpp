@@ -227,7 +227,7 @@ TEST_F(ClearCard, ClearAndStopSayWhenThereIsNothingToDo) {
         EXPECT_EQ(d.statusText.text(), "寻卡尚未开始");
         EXPECT_FALSE(d.timerRunning());
         d.clearButton.click();
-        d.startClearing(); // the key is disabled while polling; the action still answers
+        d.startClearing(); // the button is disabled while polling; the action still answers
         EXPECT_EQ(d.statusText.text(), "开始寻卡，请稍候......");
         d.stopButton.click();
         EXPECT_EQ(d.statusText.text(), "停止寻卡.");
