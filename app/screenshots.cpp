@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
 #include "mifare/whole_card_dialog.h"
+#include "testing/auto_test_dialog.h"
 #include "testing/param_dialogs.h"
 #include "ui/modal.h"
 #include "ui/prompter.h"
@@ -35,6 +36,7 @@ public:
             card->allButton.click();
             card->readButton.click();
         }
+        if (auto* test = qobject_cast<engines::AutoTestDialog*>(&dialog)) test->tick(); // one card's dump
         dialog.show();
         QApplication::processEvents();
         QString name;
@@ -88,7 +90,8 @@ int main(int argc, char** argv) {
     frame.runCommand(app::command::SetMifareOne);
     for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
                    app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
-                   app::command::Rs485, app::command::IntensifyTest})
+                   app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
+                   app::command::ClearingTool})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

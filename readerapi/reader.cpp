@@ -186,6 +186,11 @@ Status Reader::authenticateWithKey(std::uint8_t keyMode, std::uint8_t block, std
     return vq_authentication_passaddr_hex(handle(), keyMode, block, std::string(key12).c_str());
 }
 
+Status Reader::authenticateWithKeyBytes(std::uint8_t keyMode, std::uint8_t block,
+                                        const std::array<std::uint8_t, 6>& key) const {
+    return vq_authentication_passaddr(handle(), keyMode, block, key.data());
+}
+
 Result<Block> Reader::read(std::uint8_t block) const {
     return fetch<Block>([&](Block* data) { return vq_read(handle(), block, data->data()); });
 }

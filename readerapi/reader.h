@@ -84,6 +84,8 @@ public:
     Status loadKey(std::uint8_t keyMode, std::uint8_t sector, std::string_view key12) const;
     Status authenticate(std::uint8_t keyMode, std::uint8_t sector) const;
     Status authenticateWithKey(std::uint8_t keyMode, std::uint8_t block, std::string_view key12) const;
+    Status authenticateWithKeyBytes(std::uint8_t keyMode, std::uint8_t block,
+                                    const std::array<std::uint8_t, 6>& key) const;
     Result<Block> read(std::uint8_t block) const;
     Result<std::string> readHex(std::uint8_t block) const;
     Status write(std::uint8_t block, const Block& data) const;

@@ -192,6 +192,11 @@ TEST_F(ReaderApi, EachMethodMakesItsOwnCall) {
         {"vq_anticoll2", [&] { reader.anticoll2(); }, {"0", "out"}},
         {"vq_select2", [&] { reader.select2(0x11223344); }, {"287454020", "out"}},
         {"vq_authentication", [&] { reader.authenticate(5, 3); }, {"5", "3"}},
+        {"vq_authentication_passaddr",
+         [&] {
+             reader.authenticateWithKeyBytes(0, 7, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B});
+         },
+         {"0", "7", "************"}},
         {"vq_change_addr", [&] { reader.changeAddress(1); }, {"1"}},
         {"vq_changebaud_485", [&] { reader.changeBaud(115200); }, {"115200"}},
     };

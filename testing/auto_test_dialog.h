@@ -1,0 +1,91 @@
+// "Automatic Test": a soak test for a reader and a stack of cards. Every
+// second it looks for a card, authenticates each sector and reads each block,
+// and counts the card good or faulty. The dump of the last card stays in the
+// list. It never writes to a card.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+#include "ui/dialog_timer.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdint>
+
+namespace engines {
+
+class AutoTestDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    explicit AutoTestDialog(QWidget* parent = nullptr);
+
+    // Nothing goes back to the session.
+    void takeFrom(const app::ReaderSession& session);
+    void giveBack(app::ReaderSession&) {}
+    void initDialog() override;
+
+    // What one tick of the timer does; a tick that comes while another is
+    // working on a card only takes the options in.
+    void tick();
+    bool timerRunning() const { return timer_.isActive(); }
+    int goodCount() const { return good_; }
+    int faultCount() const { return fault_; }
+
+    QPushButton startButton{QStringLiteral("Start Test(&B)"), this};
+    QPushButton stopButton{QStringLiteral("Stop Test(&S)"), this};
+    QPushButton exitButton{QStringLiteral("Exit Test(&E)"), this};
+    QLabel keySetLabel{QStringLiteral("Key Mode:"), this};
+    QComboBox keySetCombo{this};
+    QRadioButton keyARadio{QStringLiteral("Key A"), this};
+    QRadioButton keyBRadio{QStringLiteral("Key B"), this};
+    QLabel goodLabel{QStringLiteral("Eligible Card："), this};
+    QLineEdit goodEdit{this};
+    QLabel faultLabel{QStringLiteral("Fault Card："), this};
+    QLineEdit faultEdit{this};
+    QLabel serialLabel{QStringLiteral("Card SN："), this};
+    QLabel serialText{this};
+    QListWidget dumpList{this};
+    QCheckBox beepBox{QStringLiteral("Beep"), this};
+    QCheckBox countShowBox{QStringLiteral("Count Show"), this};
+    QCheckBox haltModeBox{QStringLiteral("HALT Mode"), this};
+
+private:
+    void layOut();
+    void start();
+    void stop();
+    // Step 1 of a tick: the options from the controls.
+    void takeOptions();
+    std::uint8_t keyMode() const;
+    std::uint8_t requestMode() const { return haltMode_ != 0 ? 0 : 1; }
+    // Every sector of the card in the field; false at the first failure.
+    bool readCard();
+    bool readSectors();
+    bool readOtherCard();
+    void addLine(int block, const QString& digits);
+    void countGood();
+    void countFault();
+
+    const readerapi::Reader* reader_ = nullptr;
+    common::CardType cardType_ = common::CardType::MifareOne;
+    std::uint8_t keyType_ = 1; // 1 key A, 0 key B
+    int keyTypeIndex_ = 0;     // the checked radio: 0 key A, 1 key B
+    int keySet_ = 0;
+    keys::SectorKeyTable keys_; // FM11RF32 only: the key goes with each authentication
+    bool busy_ = false;
+    int good_ = 0;
+    int fault_ = 0;
+    std::uint32_t serial_ = 0;
+    int haltMode_ = 0;
+    QString goodText_;
+    QString faultText_;
+    ui::DialogTimer timer_;
+};
+
+} // namespace engines

@@ -1,0 +1,74 @@
+// "清卡工具": wipes the data blocks of MIFARE One or FM11RF32 cards to all
+// zeros or all 0xFF, card after card, with the transport key A. Trailers and
+// block 0 are never written; each card is halted once done, so it is cleared
+// once per presentation.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+#include "ui/dialog_timer.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdint>
+
+namespace engines {
+
+// A radio button that forms a group of its own: a click always checks it,
+// and its dialog unchecks the other of its pair.
+class LoneRadioButton : public QRadioButton {
+    Q_OBJECT
+
+public:
+    LoneRadioButton(const QString& text, QWidget* parent);
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+class ClearCardDialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    explicit ClearCardDialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+    void initDialog() override;
+
+    // The two buttons' actions, callable while their button is disabled.
+    void startClearing();
+    void stopClearing();
+    // What one tick of the polling timer does.
+    void tick();
+    bool timerRunning() const { return timer_.isActive(); }
+
+    QLabel note{QStringLiteral("该工具是对M1卡及FM11RF32卡的数据区清0或全F"), this};
+    QGroupBox dataGroup{QStringLiteral("写数据"), this};
+    LoneRadioButton zeroRadio{QStringLiteral("00"), &dataGroup};
+    LoneRadioButton ffRadio{QStringLiteral("FF"), &dataGroup};
+    QGroupBox cardGroup{QStringLiteral("选择卡型"), this};
+    LoneRadioButton m1Radio{QStringLiteral("M1"), &cardGroup};
+    LoneRadioButton fm11rf32Radio{QStringLiteral("FM11RF32"), &cardGroup};
+    QPushButton clearButton{QStringLiteral("清卡"), this};
+    QPushButton stopButton{QStringLiteral("停止"), this};
+    QPushButton exitButton{QStringLiteral("退出"), this};
+    QLabel statusText{this};
+
+private:
+    void layOut();
+    void setStatus(const QString& text);
+    // Authenticates and writes every sector; the status names the first failure.
+    enum class Outcome { Cleared, Failed, CardGone };
+    Outcome clearCard(const readerapi::Block& fill);
+
+    const readerapi::Reader* reader_ = nullptr;
+    bool running_ = false;
+    bool busy_ = false;
+    ui::DialogTimer timer_;
+};
+
+} // namespace engines
