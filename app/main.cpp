@@ -1,5 +1,6 @@
 // TAPLAB: start-up only.
 #include "app/application.h"
+#include "app/port_dialog.h"
 #include "app/startup_report.h"
 
 #include <QApplication>
@@ -15,7 +16,13 @@ int main(int argc, char** argv) {
         QStringLiteral("exit-when-shown"),
         QStringLiteral("Print the time from process start to the main window being shown, then exit."));
     options.addOption(exitWhenShown);
+    const QCommandLineOption rs485(
+        QStringLiteral("rs485"),
+        QStringLiteral(
+            "Offer RS-485 mode in Initialize Port: the reader's address and baud-rate detection."));
+    options.addOption(rs485);
     options.process(qtApp);
+    app::PortDialog::offerRs485(options.isSet(rs485));
 
     app::Application application;
     if (!application.initInstance()) return 1;

@@ -20,6 +20,8 @@ constexpr int kComPorts = 20;
 constexpr std::uint16_t kBeep10ms = 10;
 constexpr int kHiddenCorner = 5;
 
+bool rs485Offered = false;
+
 using readerapi::Reader;
 
 } // namespace
@@ -53,6 +55,7 @@ PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
     for (QWidget* rs485Control : {static_cast<QWidget*>(&rs485Box), static_cast<QWidget*>(&addressLabel),
                                   static_cast<QWidget*>(&addressEdit), static_cast<QWidget*>(&detectButton)})
         rs485Control->hide();
+    rs485Box.setVisible(rs485Offered);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(&portLabel, 0, 0);
@@ -87,6 +90,10 @@ PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
     connect(&cancelButton, &QPushButton::clicked, this, &PortDialog::reject);
 
     ui::nameControls(*this);
+}
+
+void PortDialog::offerRs485(bool offered) {
+    rs485Offered = offered;
 }
 
 void PortDialog::takeFrom(const ReaderSession& session) {

@@ -25,6 +25,10 @@ public:
 
     void initDialog() override;
 
+    // Whether the form offers RS-485 mode (its check box, then the address
+    // and baud detection): only when the program was started with --rs485.
+    static void offerRs485(bool offered);
+
     // The last port and baud selection come in; on OK the open reader, the
     // port and the baud index go back.
     void takeFrom(const ReaderSession& session);

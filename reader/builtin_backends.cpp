@@ -2,12 +2,19 @@
 // themselves, where the core and the emulator meet: the core names no link.
 #include "emulator/emulated_link.h"
 #include "src/link_factory.h"
+#include "src/port_devices.h"
+#include "src/serial_link.h"
 
 namespace vq {
 
 void registerBuiltInBackends(LinkFactory& factory) {
-    factory.setBackend(Transport::Usb, [](int16_t) { return std::make_unique<vqemu::EmulatedLink>(); });
-    // Transport::Serial: the serial link registers here once it exists.
+    // USB is the emulated reader unless VQRF32_USB names a USB-serial reader.
+    factory.setBackend(Transport::Usb, [](int16_t) -> std::unique_ptr<Link> {
+        if (auto device = usbDevice()) return std::make_unique<SerialLink>(*device);
+        return std::make_unique<vqemu::EmulatedLink>();
+    });
+    factory.setBackend(Transport::Serial,
+                       [](int16_t port) { return std::make_unique<SerialLink>(comDevice(port)); });
 }
 
 } // namespace vq

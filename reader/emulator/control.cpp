@@ -105,7 +105,17 @@ bool leaveFieldAfter(CardId id, int operations) {
 }
 
 void answerOnlyAtBaud(int32_t baud) {
-    locked([&](EmulatedReader& r) { return r.answerOnlyAtBaud = baud; });
+    locked([&](EmulatedReader& r) {
+        r.listenAt(baud);
+        return 0;
+    });
+}
+
+void powerCycle() {
+    locked([](EmulatedReader& r) {
+        r.powerCycle();
+        return 0;
+    });
 }
 
 bool setSettingsByte(int offset, uint8_t value) {

@@ -12,7 +12,6 @@ public:
         return true;
     }
     void close() override {}
-    void setBaud(int32_t baud) override { baud_ = baud; }
     // Answers at once: the reader is in this process.
     std::vector<uint8_t> exchange(std::span<const uint8_t> request) override;
 

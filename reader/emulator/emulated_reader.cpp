@@ -46,7 +46,8 @@ void EmulatedReader::factoryReset() {
     rfOn_ = true;
     address_ = 1;
     baud_ = 115200;
-    answerOnlyAtBaud = 0;
+    nextBaud_ = baud_;
+    ownRateOnly_ = false;
     incompatible = false;
 }
 
@@ -70,14 +71,26 @@ ReaderState EmulatedReader::state() const {
     s.rfOn = rfOn_;
     s.address = address_;
     s.baud = baud_;
+    s.nextBaud = nextBaud_;
     return s;
+}
+
+void EmulatedReader::powerCycle() {
+    baud_ = nextBaud_;
+    rfOn_ = true;
+    field.powerCycle();
+}
+
+void EmulatedReader::listenAt(int32_t baud) {
+    ownRateOnly_ = baud != 0;
+    if (baud != 0) baud_ = nextBaud_ = baud;
 }
 
 std::vector<uint8_t> EmulatedReader::receive(std::span<const uint8_t> frame, int32_t baud) {
     std::lock_guard lock(mutex);
     auto request = vq::decodeRequest(frame);
     if (!request) return {};
-    if (answerOnlyAtBaud != 0 && baud != answerOnlyAtBaud) return {};
+    if (ownRateOnly_ && baud != baud_) return {};
     if (request->address != vq::kBroadcastAddress && request->address != address_) return {};
     vq::Response response = handle(*request);
     field.frameHandled();
@@ -122,9 +135,8 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
             st = VQ_ERR_ARG;
             break;
         }
-        baud_ = b;
-        // An RS-485 reader listens at its own rate only.
-        if (answerOnlyAtBaud != 0) answerOnlyAtBaud = b;
+        // Kept in its memory; the line changes rate at the next power-on.
+        nextBaud_ = b;
         break;
     }
     case Op::Beep:

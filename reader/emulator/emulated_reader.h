@@ -31,11 +31,17 @@ public:
     ReaderState state() const;
     // A settings byte as if the reader had stored it, in range or not.
     bool setSetting(size_t offset, uint8_t value);
+    // Switched off and on: a baud rate changed since takes effect, the RF
+    // field restarts; memory, keys, address and settings are kept.
+    void powerCycle();
+    // Runs at this rate and answers only frames sent at it (0: answers at
+    // every rate, as a reader alone on its line may be allowed to).
+    void listenAt(int32_t baud);
+    void setAddress(uint8_t address) { address_ = address; }
     const Key& key(int set, bool keyB, int sector) const { return keys_[set][keyB][sector]; }
 
     std::mutex mutex; // held by receive() and by every control call
     Field field;
-    int32_t answerOnlyAtBaud = 0;
     bool incompatible = false;
     std::string fieldConfigErrors;
 
@@ -55,7 +61,9 @@ private:
     uint8_t rfMode_ = 0x41;
     bool rfOn_ = true;
     uint8_t address_ = 1;
-    int32_t baud_ = 115200;
+    int32_t baud_ = 115200;     // the rate it runs at
+    int32_t nextBaud_ = 115200; // the rate from the next power-on
+    bool ownRateOnly_ = false;
 };
 
 // The process's emulated reader, created on first use with the field that

@@ -1,6 +1,8 @@
 // Arbitrary bytes against both ends of the frame codec: the emulated reader
-// taking requests, the host side taking answers, and the stream splitters.
+// taking requests, the host side taking answers, the stream splitters, and
+// vqrf32-emu's side of a line.
 #include "../emulator/emulated_reader.h"
+#include "../emulator/request_stream.h"
 #include "../src/frame.h"
 
 #include <algorithm>
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a byte stream, in pieces as a serial line delivers it: the last byte
     // sets the piece size.
     vq::FrameSplitter requests(vq::kRequestStart), responses(vq::kResponseStart);
+    vqemu::RequestStream line(reader);
     const size_t piece = size ? 1 + data[size - 1] % 16 : 1;
     for (size_t at = 0; at < size; at += piece) {
         auto part = bytes.subspan(at, std::min(piece, size - at));
@@ -39,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!vq::decodeRequest(f)) __builtin_trap();
         for (auto& f : responses.feed(part))
             if (!vq::decodeResponse(f)) __builtin_trap();
+        for (auto& exchange : line.feed(part, 115200))
+            if (!exchange.answer.empty() && !vq::decodeResponse(exchange.answer))
+                __builtin_trap(); // every answer on the line decodes
     }
     return 0;
 }

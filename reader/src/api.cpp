@@ -164,7 +164,7 @@ int16_t vq_change_addr(int32_t h, uint8_t address) {
         [&]() -> int16_t {
             if (!validReaderAddress(address)) return VQ_ERR_ARG; // 255 means every reader
             int16_t st = call(h, Op::ChangeAddress, PayloadWriter().u8(address));
-            if (st == VQ_OK) Connections::instance().follow(h, address, std::nullopt);
+            if (st == VQ_OK) Connections::instance().followAddress(h, address);
             return st;
         });
 }
@@ -177,9 +177,8 @@ int16_t vq_changebaud_485(int32_t h, int32_t baud) {
         },
         [&]() -> int16_t {
             if (!validBaud(baud)) return VQ_ERR_ARG;
-            int16_t st = call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
-            if (st == VQ_OK) Connections::instance().follow(h, std::nullopt, baud);
-            return st;
+            // The reader keeps its rate until it is powered on again, and the handle with it.
+            return call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
         });
 }
 

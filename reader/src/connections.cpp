@@ -116,13 +116,12 @@ int16_t Connections::exchange(int32_t handle, Op op, const std::vector<uint8_t>&
     return exchange(*c, op, payload, answer);
 }
 
-void Connections::follow(int32_t handle, std::optional<uint8_t> address, std::optional<int32_t> baud) {
+void Connections::followAddress(int32_t handle, uint8_t address) {
     auto c = find(handle);
     if (!c) return;
     std::lock_guard lock(c->mutex);
     // A plain handle talks to every address and keeps doing so.
-    if (address && c->rs485) c->address = *address;
-    if (baud) c->link->setBaud(*baud);
+    if (c->rs485) c->address = address;
 }
 
 } // namespace vq

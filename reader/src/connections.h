@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace vq {
 
@@ -37,8 +36,8 @@ public:
     int16_t exchange(int32_t handle, Op op, const std::vector<uint8_t>& payload,
                      std::vector<uint8_t>* answer = nullptr);
 
-    // After the reader took a new address or baud rate, the handle follows it.
-    void follow(int32_t handle, std::optional<uint8_t> address, std::optional<int32_t> baud);
+    // After the reader took a new address, an RS-485 handle follows it.
+    void followAddress(int32_t handle, uint8_t address);
 
 private:
     struct Connection {

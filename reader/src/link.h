@@ -16,8 +16,6 @@ public:
     // Opens the way to the reader at the baud rate; false when the port cannot be opened.
     virtual bool open(int32_t baud) = 0;
     virtual void close() = 0;
-    // The reader moved to another baud rate; the link follows it.
-    virtual void setBaud(int32_t baud) = 0;
     // Sends one request frame; returns the answer frame, or nothing when the
     // reader did not answer within timeout().
     virtual std::vector<uint8_t> exchange(std::span<const uint8_t> request) = 0;

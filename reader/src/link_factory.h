@@ -2,11 +2,9 @@
 // the library registers the backends it is built with (builtin_backends.cpp)
 // and tests may put their own in place.
 //
-//   port 100 (USB)     Transport::Usb     the emulated reader; the environment
-//                                         variable VQRF32_USB is reserved to
-//                                         name a device here later
-//   ports 0-19 (COM)   Transport::Serial  none yet: vq_init gives -2 until the
-//                                         serial link registers here
+//   port 100 (USB)     Transport::Usb     the emulated reader, or a serial link
+//                                         when VQRF32_USB names a device
+//   ports 0-19 (COM)   Transport::Serial  a serial link (port_devices.h)
 #pragma once
 
 #include "link.h"

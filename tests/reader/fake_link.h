@@ -24,7 +24,6 @@ public:
     explicit FakeLink(FakeReader reader) : reader_(std::move(reader)) {}
     bool open(int32_t) override { return true; }
     void close() override {}
-    void setBaud(int32_t) override {}
     std::vector<uint8_t> exchange(std::span<const uint8_t> request) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "emulator_fixture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 TEST(Port, OpenCloseAndStaleHandles) {
@@ -28,7 +29,18 @@ struct InitCase {
     int32_t result;
 };
 
-class InitResults : public ::testing::TestWithParam<InitCase> {};
+// COM1 and COM20 lead nowhere, whatever serial ports the machine has.
+class InitResults : public ::testing::TestWithParam<InitCase> {
+protected:
+    void SetUp() override {
+        setenv("VQRF32_COM1", "/nonexistent/ttyS0", 1);
+        setenv("VQRF32_COM20", "/nonexistent/ttyS19", 1);
+    }
+    void TearDown() override {
+        unsetenv("VQRF32_COM1");
+        unsetenv("VQRF32_COM20");
+    }
+};
 
 TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
     vqemu::reset();
@@ -79,16 +91,25 @@ TEST(Port, BusReaderAnswersOnlyAtItsBaudRateAndAddress) {
     int32_t own = vq_init_485(VQRF32_USB, 9600);
     ASSERT_GT(own, 0);
 
-    // The handle follows the reader to its new address and rate.
+    // The handle follows the reader to its new address at once.
     ASSERT_EQ(vq_change_addr(own, 7), VQ_OK);
     EXPECT_EQ(vqemu::readerState().address, 7);
     EXPECT_EQ(vq_beep(own, 1), VQ_OK);
     EXPECT_EQ(vq_init_485(VQRF32_USB, 9600), VQ_INIT_NO_ANSWER); // still address 1
+
+    // A new rate waits for the next power-on; until then both handles talk at 9600.
     ASSERT_EQ(vq_changebaud_485(own, 19200), VQ_OK);
-    EXPECT_EQ(vqemu::readerState().baud, 19200);
+    EXPECT_EQ(vqemu::readerState().baud, 9600);
+    EXPECT_EQ(vqemu::readerState().nextBaud, 19200);
     EXPECT_EQ(vq_beep(own, 1), VQ_OK);
-    EXPECT_EQ(vq_beep(h, 1), VQ_ERR_LINK); // the other handle still talks at 9600
+    EXPECT_EQ(vq_beep(h, 1), VQ_OK);
     EXPECT_EQ(vq_changebaud_485(own, 12345), VQ_ERR_ARG);
+    vqemu::powerCycle();
+    EXPECT_EQ(vqemu::readerState().baud, 19200);
+    EXPECT_EQ(vq_beep(own, 1), VQ_ERR_LINK);
+    EXPECT_EQ(vq_beep(h, 1), VQ_ERR_LINK);
+    vq_set_addr(7);
+    EXPECT_GT(vq_init_485(VQRF32_USB, 19200), 0);
     vqemu::reset();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +76,7 @@ TEST(ReaderLifetime, ClosesExactlyOnceWhoeverHoldsIt) {
 TEST(ReaderLifetime, FailedOpenKeepsTheResultAndClosesNothing) {
     vqemu::reset();
     vqemu::setCallLogging(true);
+    setenv("VQRF32_COM1", "/nonexistent/ttyS0", 1); // whatever ports the machine has
     {
         Reader com1 = Reader::open(0, 9600);
         EXPECT_EQ(com1.openResult(), VQ_INIT_NO_PORT);
@@ -86,6 +88,7 @@ TEST(ReaderLifetime, FailedOpenKeepsTheResultAndClosesNothing) {
         EXPECT_EQ(Reader::open(VQRF32_USB, 115200, Reader::Mode::Bus).openResult(), VQ_INIT_INCOMPATIBLE);
     }
     EXPECT_TRUE(calls("vq_exit").empty());
+    unsetenv("VQRF32_COM1");
     vqemu::reset();
 }
 

@@ -54,9 +54,13 @@ bool setTagType(CardId id, uint16_t tagType);
 // The card leaves the field once the reader has handled `operations` more frames.
 bool leaveFieldAfter(CardId id, int operations);
 
-// The reader answers only frames sent at this baud rate (0: at every rate),
-// as an RS-485 reader on a bus does.
+// The reader runs at this baud rate and answers only frames sent at it (0:
+// at every rate, as by default), as an RS-485 reader on a bus does.
 void answerOnlyAtBaud(int32_t baud);
+// Switches the reader off and on: a rate set with vq_changebaud_485 takes
+// effect only now. The RF field restarts (cards lose power and wake from
+// halt); memory, keys, address and settings are kept.
+void powerCycle();
 // The reader reports a protocol generation the library does not speak, so
 // vq_init and vq_init_485 return -115.
 void setIncompatible(bool incompatible);
@@ -89,7 +93,8 @@ struct ReaderState {
     uint8_t rfMode = 0x41;
     bool rfOn = true;
     uint8_t address = 1;
-    int32_t baud = 115200;
+    int32_t baud = 115200;     // the rate it runs at
+    int32_t nextBaud = 115200; // the rate from the next power-on
 };
 ReaderState readerState();
 // Key memory: set 0-2, keyB false/true, sector 0-63.

@@ -1,0 +1,111 @@
+#include "emu_options.h"
+
+#include "../src/argument_checks.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace vqemu {
+
+const char kEmuUsage[] =
+    R"(Usage: vqrf32-emu [--pty | --device PATH] [--baud RATE] [--address N] [--cards LIST]
+
+The emulated reader of libvqrf32 on a serial line, for the library and the
+program to open like a reader on a COM port.
+
+  --pty            a new pseudo-terminal (the default); its path, for example
+                   /dev/pts/5, is printed on the first line of standard output
+  --device PATH    a serial device instead (the path is printed all the same)
+  --baud RATE      the reader's rate: 1200, 2400, 4800, 9600, 14400, 19200,
+                   28800, 38400, 57600 or 115200 (default 115200). It answers
+                   only frames sent at this rate (on a pseudo-terminal, the
+                   rate the other side set), and no faster than a line at it:
+                   an answer is complete no sooner than request and answer
+                   could have crossed at 10 bits a byte
+  --address N      its RS-485 address, 0-254 (default 1); 255 reaches it too
+  --cards LIST     the cards in its field, as VQRF32_EMU_CARDS:
+                   m1,s70:0A1B2C3D,m1:@card.bin (empty: no card; without the
+                   option: VQRF32_EMU_CARDS, or one m1 card)
+  --help           this text
+
+Signals: SIGUSR1 switches the reader off and on (a rate set with
+vq_changebaud_485 takes effect then); SIGINT and SIGTERM end it.
+
+Standard input takes one command a line, each acknowledged on standard output
+with "ok COMMAND" (or "unknown COMMAND"):
+  corrupt    the next answer arrives with a bad crc
+  truncate   the next answer arrives cut short (its first half)
+  drop       the next answer is lost (the reader still acts)
+  noise      stray bytes arrive before the next answer
+  silent     no answer until "answer"
+  answer     answers again
+  vanish     the program ends as soon as the next request arrives, unanswered
+  power      as SIGUSR1
+
+Example, with the program's COM3 on it:
+  vqrf32-emu --pty --baud 115200 --cards m1,s70 --address 1
+  VQRF32_COM3=/dev/pts/5 taplab
+)";
+
+namespace {
+
+template <class T> bool number(std::string_view text, T& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& error) {
+    EmuOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view value;
+        bool hasValue = false;
+        if (auto eq = arg.find('='); eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        auto take = [&]() -> bool {
+            if (hasValue) return true;
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--pty") {
+            o.device.clear();
+        } else if (arg == "--device") {
+            if (!take()) return std::nullopt;
+            o.device = value;
+        } else if (arg == "--baud") {
+            if (!take()) return std::nullopt;
+            if (!number(value, o.baud) || !vq::validBaud(o.baud)) {
+                error = "not a baud rate of the reader: " + std::string(value);
+                return std::nullopt;
+            }
+        } else if (arg == "--address") {
+            if (!take()) return std::nullopt;
+            unsigned a = 0;
+            if (!number(value, a) || a > 255 || !vq::validReaderAddress(static_cast<uint8_t>(a))) {
+                error = "not an address a reader can have (0-254): " + std::string(value);
+                return std::nullopt;
+            }
+            o.address = static_cast<uint8_t>(a);
+        } else if (arg == "--cards") {
+            if (!take()) return std::nullopt;
+            o.cards = std::string(value);
+        } else {
+            error = "unknown option: " + std::string(argv[i]);
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+} // namespace vqemu

@@ -1,0 +1,23 @@
+// The command line of vqrf32-emu.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vqemu {
+
+struct EmuOptions {
+    std::string device;               // empty: a new pseudo-terminal
+    int32_t baud = 115200;            // the reader's own rate
+    uint8_t address = 1;              // its RS-485 address
+    std::optional<std::string> cards; // VQRF32_EMU_CARDS syntax; unset: the environment's
+    bool help = false;
+};
+
+// Nothing, with the reason in error, when the command line is not usable.
+std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& error);
+
+extern const char kEmuUsage[];
+
+} // namespace vqemu
