@@ -118,6 +118,10 @@ void powerCycle() {
     });
 }
 
+bool setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset) {
+    return locked([&](EmulatedReader& r) { return r.setSeatCard(seat, std::move(answerToReset)); });
+}
+
 bool setSettingsByte(int offset, uint8_t value) {
     if (offset < 0) return false;
     return locked([&](EmulatedReader& r) { return r.setSetting(static_cast<size_t>(offset), value); });

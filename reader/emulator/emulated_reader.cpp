@@ -45,6 +45,10 @@ void EmulatedReader::factoryReset() {
     rfMode_ = 0x41;
     rfOn_ = true;
     address_ = 1;
+    cpuSeat_ = vq::kFirstCpuSeat;
+    seats_[0] = {0x3B, 0x66, 0x00, 0x00, 'T', 'A', 'P', 'L', 'A', 'B'};
+    for (uint8_t slot = 1; slot < seats_.size(); ++slot)
+        seats_[slot] = {0x3B, 0x66, 0x00, 0x00, 'S', 'A', 'M', static_cast<uint8_t>('0' + slot), '2', '6'};
     baud_ = 115200;
     nextBaud_ = baud_;
     ownRateOnly_ = false;
@@ -54,6 +58,12 @@ void EmulatedReader::factoryReset() {
 bool EmulatedReader::setSetting(size_t offset, uint8_t value) {
     if (offset >= settings_.size()) return false;
     settings_[offset] = value;
+    return true;
+}
+
+bool EmulatedReader::setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset) {
+    if (!vq::validCpuSeat(seat) || answerToReset.size() > 255) return false;
+    seats_[seat - vq::kFirstCpuSeat] = std::move(answerToReset);
     return true;
 }
 
@@ -72,6 +82,7 @@ ReaderState EmulatedReader::state() const {
     s.address = address_;
     s.baud = baud_;
     s.nextBaud = nextBaud_;
+    s.cpuSeat = cpuSeat_;
     return s;
 }
 
@@ -207,6 +218,22 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         rfMode_ = mode;
         rfOn_ = true;
         field.powerCycle();
+        break;
+    }
+    case Op::SetCpu: {
+        const uint8_t seat = in.u8();
+        if (!vq::validCpuSeat(seat))
+            st = VQ_ERR_ARG;
+        else
+            cpuSeat_ = seat;
+        break;
+    }
+    case Op::CpuReset: {
+        const auto& atr = seats_[cpuSeat_ - vq::kFirstCpuSeat];
+        if (atr.empty())
+            st = VQ_NO_CARD;
+        else
+            out.raw(atr);
         break;
     }
     case Op::RfReset:

@@ -29,6 +29,8 @@ public:
     // The field VQRF32_EMU_CARDS names; what cannot be used goes to fieldConfigErrors.
     void loadFieldFromEnvironment();
     ReaderState state() const;
+    // The card in a contact seat or SAM slot, by its answer to reset (empty: no card).
+    bool setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset);
     // A settings byte as if the reader had stored it, in range or not.
     bool setSetting(size_t offset, uint8_t value);
     // Switched off and on: a baud rate changed since takes effect, the RF
@@ -61,8 +63,10 @@ private:
     uint8_t rfMode_ = 0x41;
     bool rfOn_ = true;
     uint8_t address_ = 1;
-    int32_t baud_ = 115200;     // the rate it runs at
-    int32_t nextBaud_ = 115200; // the rate from the next power-on
+    uint8_t cpuSeat_ = 0x0C;
+    std::array<std::vector<uint8_t>, 4> seats_; // 0x0C-0x0F
+    int32_t baud_ = 115200;                     // the rate it runs at
+    int32_t nextBaud_ = 115200;                 // the rate from the next power-on
     bool ownRateOnly_ = false;
 };
 

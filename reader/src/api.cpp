@@ -701,7 +701,10 @@ int16_t vq_setcpu(int32_t h, uint8_t slot) {
         [&] {
             return Args{num(h), num(slot)};
         },
-        [&] { return notSupported(h, {}); });
+        [&]() -> int16_t {
+            if (!validCpuSeat(slot)) return VQ_ERR_ARG;
+            return call(h, Op::SetCpu, PayloadWriter().u8(slot));
+        });
 }
 
 int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu) {
@@ -719,8 +722,15 @@ int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
         [&] {
             return Args{num(h), kOut, kOut};
         },
-        [&] {
-            return notSupported(h, {length, answer});
+        [&]() -> int16_t {
+            if (!length || !answer) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            int16_t st = call(h, Op::CpuReset, {}, &reply);
+            if (st != VQ_OK) return st;
+            // The operation table bounds the answer to 255 bytes: 511 characters with the terminator.
+            *length = static_cast<uint8_t>(reply.size());
+            putHex(reply, answer);
+            return VQ_OK;
         });
 }
 

@@ -67,4 +67,8 @@ bool validEepromRange(int64_t offset, int64_t length) {
     return offset >= 0 && length >= 0 && offset + length <= VQ_EEPROM_SIZE;
 }
 
+bool validCpuSeat(uint8_t seat) {
+    return seat >= kFirstCpuSeat && seat <= kLastCpuSeat;
+}
+
 } // namespace vq

@@ -21,6 +21,10 @@ bool validDisplayMode(uint8_t mode);
 bool validBrightness(uint8_t level);
 // 0x41 Type A, 0x42 Type B, 0x31 ISO 15693.
 bool validRfMode(uint8_t mode);
+inline constexpr uint8_t kFirstCpuSeat = 0x0C;
+inline constexpr uint8_t kLastCpuSeat = 0x0F;
+// The contact seat (0x0C) and the three SAM slots (0x0D-0x0F).
+bool validCpuSeat(uint8_t seat);
 // Request modes: 0 idle cards, 1 halted cards too.
 bool validRequestMode(uint8_t mode);
 // yy 0w MM dd HH mm ss, a real date.

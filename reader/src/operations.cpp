@@ -48,6 +48,8 @@ constexpr Operation kOperations[] = {
     {Op::InitValue, "InitValue", fixed(5), none},
     {Op::Increment, "Increment", fixed(5), none},
     {Op::Decrement, "Decrement", fixed(5), none},
+    {Op::SetCpu, "SetCpu", fixed(1), none},
+    {Op::CpuReset, "CpuReset", none, upTo(255)},
 };
 
 static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),

@@ -45,6 +45,8 @@ enum class Op : uint8_t {
     InitValue = 0x36,
     Increment = 0x37,
     Decrement = 0x38,
+    SetCpu = 0x40,   // the contact seat or SAM slot the next calls reach
+    CpuReset = 0x41, // the answer to reset of the card in that seat
 };
 
 // A payload of `min` to `max` bytes; a fixed size has min == max.

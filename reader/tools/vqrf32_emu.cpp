@@ -152,7 +152,9 @@ int main(int argc, char** argv) {
     vqemu::LineFaults faults;
     Commands commands;
     bool stdinOpen = true;
-    std::optional<SerialPort::Clock::time_point> arrival; // first byte of the request being heard
+    // The first byte of the request being heard, while one is.
+    SerialPort::Clock::time_point arrival{};
+    bool hearing = false;
 
     const auto powerCycle = [&] {
         reader.powerCycle();
@@ -193,7 +195,8 @@ int main(int argc, char** argv) {
         if (*n == 0) continue;
         const auto now = SerialPort::Clock::now();
         // A request comes in one burst; bytes long before it were noise.
-        if (!arrival || now - *arrival > std::chrono::milliseconds(100)) arrival = now;
+        if (!hearing || now - arrival > std::chrono::milliseconds(100)) arrival = now;
+        hearing = true;
         // On a pseudo-terminal the rate is whatever the other side set.
         const int32_t lineBaud = line->pty ? line->port.baud() : ownBaud;
         auto exchanges = requests.feed(std::span(bytes).first(*n), lineBaud);
@@ -201,12 +204,12 @@ int main(int argc, char** argv) {
             if (faults.vanishes()) _exit(0); // unplugged in the middle of an operation
             auto out = faults.shape(std::move(exchange.answer));
             // Not before request and answer could have crossed a line at this rate.
-            const auto done = *arrival + vq::wireTime(exchange.requestSize + out.size(), lineBaud);
+            const auto done = arrival + vq::wireTime(exchange.requestSize + out.size(), lineBaud);
             std::this_thread::sleep_until(done);
             if (!out.empty()) line->port.write(out);
             arrival = done;
         }
-        if (!exchanges.empty()) arrival.reset();
+        if (!exchanges.empty()) hearing = false;
     }
     if (line->keepOpen >= 0) close(line->keepOpen);
     return 0;

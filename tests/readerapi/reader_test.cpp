@@ -230,4 +230,12 @@ TEST(Hex, ThroughTheLibrary) {
     EXPECT_EQ(readerapi::fromHex("0 11").status(), VQ_ERR_ARG);
 }
 
+TEST_F(ReaderApi, AnswerToResetCutAtItsLength) {
+    const auto answer = reader.cpuResetHex();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "3B6600005441504C4142");
+    vqemu::setSeatCard(0x0C, {});
+    EXPECT_EQ(reader.cpuResetHex().status(), VQ_NO_CARD);
+}
+
 } // namespace

@@ -179,9 +179,20 @@ TEST_F(Runner, DoubleClickAsksBeforeClearingTheResults) {
     EXPECT_EQ(prompter.messages(), (std::vector<ui::Message>{question, question}));
 }
 
-TEST_F(Runner, SamStepWithoutASamReportsTheError) {
+TEST_F(Runner, SamStepShowsTheAnswerToReset) {
+    vqemu::setSeatCard(0x0C, {0x3B, 0x66, 0x00, 0x00, 'S', 'A', 'M', '0', '2', '6'});
     intensify([](IntensifyTestDialog& d) {
         addOperation(d, 9);
+        addOperation(d, 6);
+        d.testButton.click();
+        d.tick();
+        EXPECT_EQ(results(d),
+                  (QStringList{"vq_cpureset_hex OK,Data is:", "3B66000053414D303236", "vq_beep OK!"}));
+        // Either line of the step selects it.
+        d.resultList.setCurrentRow(2);
+        d.resultList.setCurrentRow(1);
+        EXPECT_EQ(d.scriptList.currentRow(), 0);
+        vqemu::setSeatCard(0x0C, {});
         d.testButton.click();
         d.tick();
         EXPECT_EQ(results(d), QStringList{"vq_cpureset_hex Error!"});

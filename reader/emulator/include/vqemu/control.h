@@ -95,8 +95,15 @@ struct ReaderState {
     uint8_t address = 1;
     int32_t baud = 115200;     // the rate it runs at
     int32_t nextBaud = 115200; // the rate from the next power-on
+    uint8_t cpuSeat = 0x0C;    // the seat vq_setcpu chose: 0x0C contact, 0x0D-0x0F SAM 1-3
 };
 ReaderState readerState();
+// The card in a contact seat (0x0C) or SAM slot (0x0D-0x0F), given by its
+// answer to reset; an empty answer empties the seat, which then answers a
+// reset with status 1. A fresh reader has a CPU card in the contact seat
+// (3B 66 00 00 "TAPLAB") and a SAM in each slot (3B 66 00 00 "SAM1".."SAM3" "26").
+// False for another seat or an answer longer than 255 bytes.
+bool setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset);
 // Key memory: set 0-2, keyB false/true, sector 0-63.
 std::optional<Key> readerKey(int set, bool keyB, int sector);
 
