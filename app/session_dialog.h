@@ -34,4 +34,9 @@ bool runSessionDialog(CommandContext& context,
     return true;
 }
 
+// The handler of a command that only runs its dialog.
+template <SessionDialog D> void runDialog(CommandContext& context) {
+    runSessionDialog<D>(context);
+}
+
 } // namespace app

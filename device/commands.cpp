@@ -8,18 +8,10 @@
 
 namespace device {
 
-namespace {
-
-template <class D> void run(app::CommandContext& context) {
-    app::runSessionDialog<D>(context);
-}
-
-} // namespace
-
 void registerCommands(app::CommandHandlers& handlers) {
-    handlers.add(app::command::DevicePanel, run<DevicePanelDialog>);
-    handlers.add(app::command::UserData, run<UserDataDialog>);
-    handlers.add(app::command::Rs485, run<Rs485Dialog>);
+    handlers.add(app::command::DevicePanel, app::runDialog<DevicePanelDialog>);
+    handlers.add(app::command::UserData, app::runDialog<UserDataDialog>);
+    handlers.add(app::command::Rs485, app::runDialog<Rs485Dialog>);
 }
 
 } // namespace device

@@ -1,6 +1,6 @@
 #include "device/device_panel_dialog.h"
 
-#include "device/reader_clock.h"
+#include "app/reader_clock.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
@@ -117,7 +117,7 @@ void DevicePanelDialog::initDialog() {
 }
 
 void DevicePanelDialog::tick() {
-    timeEdit.setText(panelTimeText(now()));
+    timeEdit.setText(app::panelTimeText(now()));
 }
 
 bool DevicePanelDialog::succeeded(std::int16_t status, const char* failure) {
@@ -144,7 +144,7 @@ void DevicePanelDialog::display() {
 }
 
 void DevicePanelDialog::setClock() {
-    succeeded(reader_->setTime(readerClockText(now()).toStdString()), "设置时间失败!");
+    succeeded(reader_->setTime(app::readerClockText(now()).toStdString()), "设置时间失败!");
     readerRadio.setChecked(true);
 }
 

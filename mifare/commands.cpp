@@ -10,14 +10,6 @@
 
 namespace mifare {
 
-namespace {
-
-template <class D> void run(app::CommandContext& context) {
-    app::runSessionDialog<D>(context);
-}
-
-} // namespace
-
 void registerCommands(app::CommandHandlers& handlers) {
     handlers.add(app::command::Authentication, [](app::CommandContext& context) {
         std::uint32_t serial = 0;
@@ -28,9 +20,9 @@ void registerCommands(app::CommandHandlers& handlers) {
             context.setPaneText(app::pane::CardSerial,
                                 (QStringLiteral("Card SN:") + QString::number(serial, 16)).toUpper());
     });
-    handlers.add(app::command::ReadAndWrite, run<BlockReadWriteDialog>);
-    handlers.add(app::command::ValueOperation, run<ValueOperationDialog>);
-    handlers.add(app::command::M1ReadAndWrite, run<WholeCardDialog>);
+    handlers.add(app::command::ReadAndWrite, app::runDialog<BlockReadWriteDialog>);
+    handlers.add(app::command::ValueOperation, app::runDialog<ValueOperationDialog>);
+    handlers.add(app::command::M1ReadAndWrite, app::runDialog<WholeCardDialog>);
 }
 
 } // namespace mifare

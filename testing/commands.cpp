@@ -8,18 +8,10 @@
 
 namespace engines {
 
-namespace {
-
-template <class D> void run(app::CommandContext& context) {
-    app::runSessionDialog<D>(context);
-}
-
-} // namespace
-
 void registerCommands(app::CommandHandlers& handlers) {
-    handlers.add(app::command::AutomaticTest, run<AutoTestDialog>);
-    handlers.add(app::command::ClearingTool, run<ClearCardDialog>);
-    handlers.add(app::command::IntensifyTest, run<IntensifyTestDialog>);
+    handlers.add(app::command::AutomaticTest, app::runDialog<AutoTestDialog>);
+    handlers.add(app::command::ClearingTool, app::runDialog<ClearCardDialog>);
+    handlers.add(app::command::IntensifyTest, app::runDialog<IntensifyTestDialog>);
 }
 
 } // namespace engines

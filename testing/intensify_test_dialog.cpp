@@ -1,6 +1,6 @@
 #include "testing/intensify_test_dialog.h"
 
-#include "common/clock_text.h"
+#include "app/reader_clock.h"
 #include "testing/command_file.h"
 #include "testing/param_dialogs.h"
 #include "testing/step_runner.h"
@@ -24,18 +24,6 @@ constexpr int kTickMs = 300;
 
 ui::FileRequest commandFileRequest(ui::FileRequest::Mode mode) {
     return {mode, QStringLiteral("*.cmd"), QStringLiteral("cmd")};
-}
-
-std::tm localTime(const QDateTime& time) {
-    std::tm t{};
-    t.tm_year = time.date().year() - 1900;
-    t.tm_mon = time.date().month() - 1;
-    t.tm_mday = time.date().day();
-    t.tm_wday = time.date().dayOfWeek() % 7; // Qt counts Monday 1 to Sunday 7
-    t.tm_hour = time.time().hour();
-    t.tm_min = time.time().minute();
-    t.tm_sec = time.time().second();
-    return t;
 }
 
 } // namespace
@@ -267,7 +255,7 @@ void IntensifyTestDialog::addResult(const std::string& line, int step) {
 
 void IntensifyTestDialog::tick() {
     // The options as the pass begins; changed meanwhile, they count from the next pass.
-    const StepOptions options{haltBox.isChecked(), common::readerClockText(localTime(now()))};
+    const StepOptions options{haltBox.isChecked(), app::readerClockText(now()).toStdString()};
     const bool ceaseless = ceaselessBox.isChecked();
     const bool continuous = continuousBox.isChecked();
     if (busy_) return;
