@@ -133,10 +133,6 @@ std::int16_t PortDialog::takePort() {
     return static_cast<std::int16_t>(portEntry_ - 1);
 }
 
-void PortDialog::informationBox(const QString& text) {
-    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
-}
-
 void PortDialog::openPort() {
     if (!readForm()) return;
     const std::int16_t port = takePort();
@@ -147,15 +143,15 @@ void PortDialog::openPort() {
     reader_ =
         Reader::open(port, baudRate(baudIndex), rs485Flag == 1 ? Reader::Mode::Bus : Reader::Mode::Plain);
     if (!reader_.isOpen()) {
-        informationBox(reader_.openResult() == VQ_INIT_INCOMPATIBLE
-                           ? QStringLiteral("Compatibility error!")
-                           : QStringLiteral("Initialize port Error!"));
+        ui::informationBox(this, reader_.openResult() == VQ_INIT_INCOMPATIBLE
+                                     ? QStringLiteral("Compatibility error!")
+                                     : QStringLiteral("Initialize port Error!"));
         return;
     }
     // Only a reader that answers is accepted.
     if (reader_.beep(kBeep10ms) != VQ_OK) {
         reader_.close();
-        informationBox(QStringLiteral("Initialize port Error!"));
+        ui::informationBox(this, QStringLiteral("Initialize port Error!"));
         return;
     }
     done(Accepted);

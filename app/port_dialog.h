@@ -66,7 +66,6 @@ private:
     bool readForm();
     // Sets the port selection from the list and returns the library's port number.
     std::int16_t takePort();
-    void informationBox(const QString& text);
 
     // The two lists, read apart from the form: only the check box and the
     // address are taken in at the start of each action.

@@ -28,11 +28,6 @@ constexpr std::array<RfMode, 3> kRfModes{{
     {command::Rf15693, '1', "Set as 15693 OK!", "Set as 15693 Error!"},
 }};
 
-void informationBox(const CommandContext& context, const QString& text) {
-    ui::windowMessageBox(context.window, text, QStringLiteral("Information"), ui::Buttons::Ok,
-                         ui::Icon::Information);
-}
-
 void openPort(CommandContext& context) {
     if (!runSessionDialog<PortDialog>(context)) return;
     const ReaderSession& session = context.session;
@@ -55,13 +50,13 @@ void testCardType(CommandContext& context) {
         context.setPaneText(pane::CardType, detectedCardTypeText(found.type));
         break;
     case CardDetection::Outcome::NoCard:
-        informationBox(context, QStringLiteral("Test Error!"));
+        ui::informationBox(context.window, QStringLiteral("Test Error!"));
         break;
     case CardDetection::Outcome::SelectFailed:
-        informationBox(context, QStringLiteral("Communication Error!"));
+        ui::informationBox(context.window, QStringLiteral("Communication Error!"));
         break;
     case CardDetection::Outcome::UnknownTag:
-        informationBox(context, QStringLiteral("UnKnown Card Type!"));
+        ui::informationBox(context.window, QStringLiteral("UnKnown Card Type!"));
         break;
     }
 }

@@ -122,8 +122,7 @@ void DevicePanelDialog::tick() {
 
 bool DevicePanelDialog::succeeded(std::int16_t status, const char* failure) {
     if (status == 0) return true;
-    ui::windowMessageBox(this, QString::fromUtf8(failure), QStringLiteral("信息提示"), ui::Buttons::Ok,
-                         ui::Icon::Information);
+    ui::informationBox(this, QString::fromUtf8(failure), QStringLiteral("信息提示"));
     return false;
 }
 

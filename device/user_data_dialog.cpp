@@ -15,6 +15,11 @@ namespace {
 // Offset and length are read from the first five characters of their fields.
 constexpr int kNumberChars = 5;
 
+// The dialog's reports are captioned "信息提示".
+void report(QWidget* owner, const QString& text) {
+    ui::informationBox(owner, text, QStringLiteral("信息提示"));
+}
+
 int numberIn(const QLineEdit& edit) {
     return ui::leadingInt(edit.text().left(kNumberChars));
 }
@@ -53,22 +58,18 @@ UserDataDialog::UserDataDialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
 }
 
-void UserDataDialog::informationBox(const QString& text) {
-    ui::windowMessageBox(this, text, QStringLiteral("信息提示"), ui::Buttons::Ok, ui::Icon::Information);
-}
-
 void UserDataDialog::read() {
     const int offset = numberIn(offsetEdit);
     const int length = numberIn(lengthEdit);
     if (length > kMaxReadLength) {
-        informationBox(QStringLiteral("一次最多读出%1个字节!").arg(kMaxReadLength));
+        report(this, QStringLiteral("一次最多读出%1个字节!").arg(kMaxReadLength));
         return;
     }
     const auto digits = reader_->readMemoryHex(offset, length);
     if (!digits) {
         // The status as a 32-bit number: -1 shows as ffffffff.
-        informationBox(QString::asprintf("%02x", static_cast<unsigned>(static_cast<int>(digits.status()))) +
-                       QStringLiteral("读错误"));
+        report(this, QString::asprintf("%02x", static_cast<unsigned>(static_cast<int>(digits.status()))) +
+                         QStringLiteral("读错误"));
         return;
     }
     dataEdit.setText(QString::fromStdString(*digits).left(2 * std::max(length, 0)));
@@ -79,11 +80,11 @@ void UserDataDialog::write() {
     const int length = numberIn(lengthEdit);
     const QString digits = dataEdit.text();
     if (digits.size() > kMaxDataText) {
-        informationBox(QStringLiteral("用户数据最多%1个字符!").arg(kMaxDataText));
+        report(this, QStringLiteral("用户数据最多%1个字符!").arg(kMaxDataText));
         return;
     }
     const bool written = reader_->writeMemoryHex(offset, length, digits.toLatin1().toStdString()) == 0;
-    informationBox(written ? QStringLiteral("写入成功!") : QStringLiteral("写入错误!"));
+    report(this, written ? QStringLiteral("写入成功!") : QStringLiteral("写入错误!"));
 }
 
 } // namespace device

@@ -37,7 +37,6 @@ public:
 private:
     void read();
     void write();
-    void informationBox(const QString& text);
 
     const readerapi::Reader* reader_ = nullptr;
 };

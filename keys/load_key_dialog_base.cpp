@@ -15,8 +15,6 @@ namespace keys {
 
 namespace {
 
-constexpr std::uint8_t kKeyBOffset = 4;
-
 ui::FileRequest keyFileRequest(ui::FileRequest::Mode mode) {
     return {mode, QStringLiteral("*.key"), QStringLiteral("key")};
 }
@@ -152,20 +150,9 @@ void LoadKeyDialogBase::showRows() {
     keyEdit.setText(keys_.entry(0));
 }
 
-std::vector<QString> LoadKeyDialogBase::rowTexts() const {
-    std::vector<QString> texts;
-    for (int row = 0; row < keyList.count(); ++row)
-        texts.push_back(keyList.item(row)->text());
-    return texts;
-}
-
 void LoadKeyDialogBase::fillWith(const QuickKey& quick) {
     keys_.fill(QString::fromLatin1(quick.key), rows_);
     showRows();
-}
-
-void LoadKeyDialogBase::informationBox(const QString& text) {
-    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
 }
 
 void LoadKeyDialogBase::openKeyFile() {
@@ -176,9 +163,9 @@ void LoadKeyDialogBase::openKeyFile() {
     case KeyFileRead::Outcome::CannotOpen:
         return;
     case KeyFileRead::Outcome::TooShort:
-        informationBox(QStringLiteral("The key file is too short: %1 keys need %2 bytes.")
-                           .arg(rows_)
-                           .arg(rows_ * SectorKeyTable::kKeyLength));
+        ui::informationBox(this, QStringLiteral("The key file is too short: %1 keys need %2 bytes.")
+                                     .arg(rows_)
+                                     .arg(rows_ * SectorKeyTable::kKeyLength));
         return;
     case KeyFileRead::Outcome::Read:
         keys_.assignFirst(read.entries);
@@ -191,21 +178,21 @@ void LoadKeyDialogBase::openKeyFile() {
 void LoadKeyDialogBase::saveKeyFile() {
     const auto path = ui::chooseFile(this, keyFileRequest(ui::FileRequest::Mode::Save));
     if (!path) return;
-    // The rows as shown are saved, downloaded or not.
-    if (writeKeyFile(*path, rowTexts())) keyFileName_ = *path;
+    // The rows as shown (the working copy) are saved, downloaded or not.
+    if (writeKeyFile(*path, keys_.first(rows_))) keyFileName_ = *path;
 }
 
 void LoadKeyDialogBase::modifySelection() {
     const QString key = keyEdit.text();
     if (key.size() != SectorKeyTable::kKeyLength) {
-        informationBox(QString::fromLatin1(variant_.lengthMessage));
+        ui::informationBox(this, QString::fromLatin1(variant_.lengthMessage));
         return;
     }
     std::vector<int> selected;
     for (int row = 0; row < keyList.count(); ++row)
         if (keyList.item(row)->isSelected()) selected.push_back(row);
     if (selected.empty()) {
-        informationBox(QStringLiteral("Please select the row that you want to modify!"));
+        ui::informationBox(this, QStringLiteral("Please select the row that you want to modify!"));
         return;
     }
     keys_.replace(selected, key);
@@ -219,20 +206,17 @@ void LoadKeyDialogBase::download() {
     takeIn();
     keyType_ = keyARadio.isChecked() ? 1 : 0;
     if (!variant_.chooseKeySet || keySet_ < 0) keySet_ = 0;
-    const auto keyMode = static_cast<std::uint8_t>(keySet_ + (keyType_ == 1 ? 0 : kKeyBOffset));
+    const std::uint8_t mode = keys::keyMode(keySet_, keyType_ != 1);
     // FM11RF32 keys stay in the program: the authentication passes them along.
     const bool toReader = cardType_ != common::CardType::Fm11rf32;
-    const std::vector<QString> texts = rowTexts();
-    for (int row = 0; row < rows_; ++row) {
-        const QString& key = texts[static_cast<std::size_t>(row)];
-        keys_.setEntry(row, key);
-        if (toReader &&
-            reader_->loadKey(keyMode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
-            informationBox(QStringLiteral("Download Key Error!"));
+    for (int row = 0; toReader && row < rows_; ++row) {
+        const QString& key = keys_.entry(row); // the rows show the working copy
+        if (reader_->loadKey(mode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
+            ui::informationBox(this, QStringLiteral("Download Key Error!"));
             return;
         }
     }
-    informationBox(QStringLiteral("Download Key OK!"));
+    ui::informationBox(this, QStringLiteral("Download Key OK!"));
     done(Accepted);
 }
 

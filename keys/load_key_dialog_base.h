@@ -71,8 +71,6 @@ private:
     void saveKeyFile();
     void modifySelection();
     void download();
-    void informationBox(const QString& text);
-    std::vector<QString> rowTexts() const;
 
     Variant variant_;
     const readerapi::Reader* reader_ = nullptr;

@@ -12,7 +12,6 @@ namespace mifare {
 
 namespace {
 
-constexpr std::uint8_t kKeyBOffset = 4;
 constexpr int kSectorDigits = 2;
 
 QString rangeText(common::CardType type) {
@@ -97,23 +96,19 @@ void AuthenticationDialog::initDialog() {
     CDialog::initDialog();
 }
 
-void AuthenticationDialog::informationBox(const QString& text) {
-    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
-}
-
 void AuthenticationDialog::authenticate() {
     const int keySet = std::max(keySetCombo.currentIndex(), 0);
-    const auto keyMode = static_cast<std::uint8_t>(keySet + (keyARadio.isChecked() ? 0 : kKeyBOffset));
+    const auto keyMode = keys::keyMode(keySet, !keyARadio.isChecked());
     const int sector = ui::leadingInt(sectorEdit.text());
     const common::SectorLayout layout = common::SectorLayout::of(cardType_);
     if (layout.sectorCount() > 0 && !layout.hasSector(sector)) {
-        informationBox(QStringLiteral("SectorNo overflow"));
+        ui::informationBox(this, QStringLiteral("SectorNo overflow"));
         return;
     }
     const auto card = reader_->card(0);
     if (!card) {
         serial_ = 0;
-        informationBox(QStringLiteral("Find card Error!"));
+        ui::informationBox(this, QStringLiteral("Find card Error!"));
         return;
     }
     serial_ = *card;
@@ -128,8 +123,8 @@ void AuthenticationDialog::authenticate() {
     } else {
         status = reader_->authenticate(keyMode, static_cast<std::uint8_t>(sector));
     }
-    informationBox(status == 0 ? QStringLiteral("Authentication OK!")
-                               : QStringLiteral("Authentication Error!"));
+    ui::informationBox(this, status == 0 ? QStringLiteral("Authentication OK!")
+                                         : QStringLiteral("Authentication Error!"));
     // A refused key ends the dialog too: the sector and the card are known.
     done(Accepted);
 }

@@ -41,7 +41,6 @@ public:
 
 private:
     void authenticate();
-    void informationBox(const QString& text);
 
     const readerapi::Reader* reader_ = nullptr;
     common::CardType cardType_ = common::CardType::MifareOne;

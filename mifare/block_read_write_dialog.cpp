@@ -20,10 +20,6 @@ namespace {
 // The block field reads a number of at most nine characters.
 constexpr int kBlockFieldLength = 9;
 
-void informationBox(QWidget* owner, const QString& text) {
-    ui::windowMessageBox(owner, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
-}
-
 void warningBox(QWidget* owner, const QString& text) {
     ui::windowMessageBox(owner, text, QStringLiteral("Warning"), ui::Buttons::Ok, ui::Icon::Exclamation);
 }
@@ -94,12 +90,12 @@ void BlockReadWriteDialog::read() {
     const auto block = static_cast<std::uint8_t>(ui::leadingInt(blockEdit.text()));
     const auto bytes = reader_->read(block);
     if (!bytes) {
-        informationBox(this, QStringLiteral("Read Error=%1").arg(bytes.status()));
+        ui::informationBox(this, QStringLiteral("Read Error=%1").arg(bytes.status()));
         return;
     }
     const auto digits = reader_->readHex(block);
     if (!digits) {
-        informationBox(this, QStringLiteral("Read Error=%1").arg(digits.status()));
+        ui::informationBox(this, QStringLiteral("Read Error=%1").arg(digits.status()));
         return;
     }
     // The other card types hold eight bytes a read.
@@ -142,7 +138,7 @@ bool BlockReadWriteDialog::lengthRefused(bool wrong) {
 }
 
 void BlockReadWriteDialog::report(std::int16_t status) {
-    informationBox(this, status == 0 ? QStringLiteral("Write OK!") : QStringLiteral("Write Error!"));
+    ui::informationBox(this, status == 0 ? QStringLiteral("Write OK!") : QStringLiteral("Write Error!"));
 }
 
 void BlockReadWriteDialog::writeHex() {

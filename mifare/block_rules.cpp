@@ -66,6 +66,13 @@ bool hasMalformedAccessBits(const QString& digits) {
     return hasMalformedAccessBits(block);
 }
 
+bool hasMalformedAccessBytes(const QString& digits) {
+    if (digits.size() != 8) return false;
+    const auto bytes = readerapi::fromHex(digits.toStdString());
+    return bytes && bytes->size() == 4 &&
+           !AccessConditions::decode(std::span<const std::uint8_t, 4>(bytes->data(), 4));
+}
+
 QString malformedAccessBitsMessage() {
     return QStringLiteral("The access bits of this trailer do not match their inverted copy: the card would "
                           "lock the sector for good. Nothing was written.");

@@ -45,6 +45,10 @@ bool hasMalformedAccessBits(const readerapi::Block& trailer);
 // 32 digits is not judged here (the reader refuses it).
 bool hasMalformedAccessBits(const QString& hexDigits);
 
+// The same for the access bits alone, typed as the trailer's 8 digits 12-19
+// (bytes 6-9); a text that is not 8 digits is not judged here.
+bool hasMalformedAccessBytes(const QString& accessDigits);
+
 // The message that refuses such a write.
 QString malformedAccessBitsMessage();
 

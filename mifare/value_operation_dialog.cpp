@@ -11,8 +11,7 @@ namespace mifare {
 
 namespace {
 
-constexpr std::uint8_t kKeyBMode = 4; // key B of the first key set
-constexpr int kValueSectors = 16;     // a MIFARE One card
+constexpr int kValueSectors = 16; // a MIFARE One card
 
 void box(const char* text) {
     ui::appMessageBox(QString::fromLatin1(text));
@@ -123,7 +122,7 @@ void ValueOperationDialog::chooseRelativeBlock() {
 
 void ValueOperationDialog::run(const Action& action, const std::function<std::int16_t(std::uint8_t)>& call) {
     takeIn();
-    const std::uint8_t keyMode = keyType_ == 1 ? kKeyBMode : 0;
+    const std::uint8_t keyMode = keys::keyMode(0, keyType_ == 1); // the first key set
     const auto finish = [this](const char* message) {
         if (message) box(message);
         showMembers();

@@ -13,7 +13,6 @@ namespace mifare {
 
 namespace {
 
-constexpr std::uint8_t kKeyBMode = 4; // key B of the first key set
 constexpr std::uint16_t kBeep10ms = 10;
 constexpr int kTrailerRow = 3;
 
@@ -118,7 +117,7 @@ void WholeCardDialog::layOut() {
 }
 
 std::uint8_t WholeCardDialog::keyMode() const {
-    return keyBRadio.isChecked() ? kKeyBMode : 0;
+    return keys::keyMode(0, keyBRadio.isChecked()); // the first key set
 }
 
 bool WholeCardDialog::anyTicked() const {

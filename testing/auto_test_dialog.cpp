@@ -17,7 +17,6 @@ namespace {
 using common::CardType;
 
 constexpr int kTickMs = 1000;
-constexpr std::uint8_t kKeyBOffset = 4;
 constexpr std::uint16_t kBeep10ms = 10;
 constexpr int kBlockDigits = 32;
 // Cards without a sector layout: six reads from address 0, each shown as two
@@ -175,7 +174,7 @@ void AutoTestDialog::takeOptions() {
 std::uint8_t AutoTestDialog::keyMode() const {
     // Only a list entry can be chosen, so the index is always one of the three sets.
     const int set = keySet_ < 0 ? 0 : keySet_;
-    return static_cast<std::uint8_t>(set + (keyType_ == 1 ? 0 : kKeyBOffset));
+    return keys::keyMode(set, keyType_ != 1);
 }
 
 void AutoTestDialog::tick() {

@@ -12,15 +12,16 @@ CommandFileRead readCommandFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     // A file longer than a full script is refused without reading it all.
     constexpr qint64 limit = OperationScript::kCapacity * kCommandRecordSize;
-    const QByteArray bytes = file.read(limit + 1);
+    if (file.size() > limit) {
+        const bool records = file.size() % static_cast<qint64>(kCommandRecordSize) == 0;
+        return {records ? CommandFileRead::Outcome::TooMany : CommandFileRead::Outcome::BadLength, {}};
+    }
+    const QByteArray bytes = file.readAll();
     const auto parsed = parseCommandFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                                                    static_cast<std::size_t>(bytes.size())));
     if (const auto* script = std::get_if<OperationScript>(&parsed))
         return {CommandFileRead::Outcome::Read, *script};
-    // More bytes than a full script can only be too many operations or a bad length.
-    const bool bad = std::get<CommandFileError>(parsed) == CommandFileError::BadLength &&
-                     (file.size() <= limit || file.size() % static_cast<qint64>(kCommandRecordSize) != 0);
-    return {bad ? CommandFileRead::Outcome::BadLength : CommandFileRead::Outcome::TooMany, {}};
+    return {CommandFileRead::Outcome::BadLength, {}};
 }
 
 bool writeCommandFile(const QString& path, const OperationScript& script) {

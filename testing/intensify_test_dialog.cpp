@@ -106,16 +106,12 @@ void IntensifyTestDialog::layOut() {
     resultList.setMinimumHeight(fontMetrics().height() * 20);
 }
 
-void IntensifyTestDialog::informationBox(const QString& text) {
-    ui::windowMessageBox(this, text, QStringLiteral("Information"), ui::Buttons::Ok, ui::Icon::Information);
-}
-
 // ---- The editor ----
 
 std::optional<ScriptOperation> IntensifyTestDialog::askOperation() {
     const int row = operationList.currentRow();
     if (row < 0 || !operationList.item(row)->isSelected()) {
-        informationBox(QStringLiteral("Please select the operation that you want to Add!"));
+        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
         return std::nullopt;
     }
     // The parameters the dialog holds when it closes, OK or Esc.
@@ -147,8 +143,8 @@ std::optional<ScriptOperation> IntensifyTestDialog::askOperation() {
 
 void IntensifyTestDialog::add() {
     if (script_.full()) {
-        informationBox(
-            QStringLiteral("A script holds at most %1 operations!").arg(OperationScript::kCapacity));
+        ui::informationBox(
+            this, QStringLiteral("A script holds at most %1 operations!").arg(OperationScript::kCapacity));
         return;
     }
     if (const auto op = askOperation()) {
@@ -160,7 +156,7 @@ void IntensifyTestDialog::add() {
 void IntensifyTestDialog::remove() {
     const int row = scriptList.currentRow();
     if (row < 0 || !scriptList.item(row)->isSelected()) {
-        informationBox(QStringLiteral("Please select the operation that you want to Delete!"));
+        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Delete!"));
         return;
     }
     delete scriptList.takeItem(row);
@@ -170,12 +166,12 @@ void IntensifyTestDialog::remove() {
 void IntensifyTestDialog::modify() {
     const int operation = operationList.currentRow();
     if (operation < 0 || !operationList.item(operation)->isSelected()) {
-        informationBox(QStringLiteral("Please select the operation that you want to Add!"));
+        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
         return;
     }
     const int row = scriptList.currentRow();
     if (row < 0 || !scriptList.item(row)->isSelected()) {
-        informationBox(QStringLiteral("Please select the operation that you want to Update!"));
+        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Update!"));
         return;
     }
     if (const auto op = askOperation()) {

@@ -68,7 +68,6 @@ private:
     // The operation chosen in the list, its parameters asked; nothing when none is chosen.
     std::optional<ScriptOperation> askOperation();
     void showScript();
-    void informationBox(const QString& text);
     // The runner.
     void test();
     void stop();

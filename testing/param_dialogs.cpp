@@ -1,7 +1,7 @@
 #include "testing/param_dialogs.h"
 
-#include "common/access_conditions.h"
-#include "readerapi/reader.h"
+#include "keys/sector_key_table.h"
+#include "mifare/block_rules.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 #include "ui/upper_case.h"
@@ -70,8 +70,7 @@ KeyParamDialog::KeyParamDialog(QWidget* parent, Mode mode) : ParamDialog(parent)
 }
 
 void KeyParamDialog::accept() {
-    keyMode =
-        static_cast<std::uint8_t>(std::max(keySetCombo.currentIndex(), 0) + (keyARadio.isChecked() ? 0 : 4));
+    keyMode = keys::keyMode(std::max(keySetCombo.currentIndex(), 0), !keyARadio.isChecked());
     CDialog::accept();
 }
 
@@ -145,14 +144,11 @@ ModifyKeyParamDialog::ModifyKeyParamDialog(QWidget* parent) : ParamDialog(parent
 void ModifyKeyParamDialog::accept() {
     takeIn();
     // Access bits that do not match their inverted copy would lock the sector for good.
-    if (accessBits.size() == 8) {
-        const auto bytes = readerapi::fromHex(accessBits.toStdString());
-        if (bytes && !common::decodeAccessBits((*bytes)[0], (*bytes)[1], (*bytes)[2])) {
-            ui::windowMessageBox(
-                this, QStringLiteral("控制字节的取反校验不符，写入后该扇区将永久锁死，请重新修改！"),
-                QStringLiteral("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
-            return;
-        }
+    if (mifare::hasMalformedAccessBytes(accessBits)) {
+        ui::windowMessageBox(this,
+                             QStringLiteral("控制字节的取反校验不符，写入后该扇区将永久锁死，请重新修改！"),
+                             QStringLiteral("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
+        return;
     }
     if (accessBits != QStringLiteral("FF078069")) {
         const auto answer = ui::windowMessageBox(

@@ -1,6 +1,7 @@
 #include "testing/step_runner.h"
 
-#include "common/access_conditions.h"
+#include "common/sector_layout.h"
+#include "mifare/block_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -17,14 +18,6 @@ StepOutcome line(bool ok, const char* success, const char* failure) {
     return {!ok, {ok ? success : failure}};
 }
 
-// A trailer's access bits that do not match their inverted copy would lock
-// the sector for good: such a trailer is never written.
-bool malformedTrailer(const std::string& text) {
-    if (text.size() != 32) return false;
-    const auto bytes = readerapi::fromHex(text);
-    return bytes && bytes->size() == 16 && !common::decodeAccessBits((*bytes)[6], (*bytes)[7], (*bytes)[8]);
-}
-
 StepOutcome testE2(const readerapi::Reader& reader) {
     std::vector<std::uint8_t> pattern(kE2Bytes);
     std::iota(pattern.begin(), pattern.end(), std::uint8_t{0});
@@ -36,7 +29,8 @@ StepOutcome testE2(const readerapi::Reader& reader) {
 } // namespace
 
 int modifiedTrailer(int sector) {
-    return sector < 32 ? sector * 4 + 3 : 128 + (sector - 32) * 16 + 15;
+    // The S70's numbering: sectors of sixteen blocks from 32 on.
+    return common::SectorLayout::of(common::CardType::MifareS70).trailer(sector);
 }
 
 StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& op, const StepOptions& options) {
@@ -60,7 +54,9 @@ StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& op, 
     case 4:
         return line(reader.writeHex(op.param1, op.text) == 0, "vq_write_hex OK!", "vq_write_hex Error!");
     case 5: {
-        if (malformedTrailer(op.text)) return {true, {"Midify Key Error!"}};
+        // Access bits that do not match their inverted copy would lock the sector for good.
+        if (mifare::hasMalformedAccessBits(QString::fromStdString(op.text)))
+            return {true, {"Midify Key Error!"}};
         const auto block = static_cast<std::uint8_t>(modifiedTrailer(op.param1));
         return line(reader.writeHex(block, op.text) == 0, "Modify Key OK!", "Midify Key Error!");
     }

@@ -17,4 +17,8 @@ Answer windowMessageBox(QWidget* owner, const QString& text, const QString& capt
     return Prompter::current().showMessage(owner, {BoxKind::Window, shown, icon, text, buttons});
 }
 
+void informationBox(QWidget* owner, const QString& text, const QString& caption) {
+    windowMessageBox(owner, text, caption, Buttons::Ok, Icon::Information);
+}
+
 } // namespace ui

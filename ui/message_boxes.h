@@ -17,5 +17,8 @@ Answer appMessageBox(const QString& text, Buttons buttons = Buttons::Ok, Icon ic
 // empty caption shows the application title.
 Answer windowMessageBox(QWidget* owner, const QString& text, const QString& caption = {},
                         Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+// The dialogs' usual report: a window box with the information icon and OK.
+void informationBox(QWidget* owner, const QString& text,
+                    const QString& caption = QStringLiteral("Information"));
 
 } // namespace ui

@@ -63,6 +63,7 @@ TEST(BlockParamDialog, BlockRangeAndData) {
     BlockParamDialog write(nullptr, BlockParamDialog::Write);
     run<BlockParamDialog>(prompter, write, [](BlockParamDialog& b) {
         EXPECT_EQ(b.windowTitle(), "写卡操作");
+        EXPECT_EQ(ui::accessibilityGaps(b), QStringList{});
         EXPECT_EQ(b.dataEdit.text(), QString(32, u'F'));
         b.blockEdit.setText("256");
         b.okButton.click();
