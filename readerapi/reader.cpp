@@ -28,6 +28,26 @@ template <class T, class F> Result<T> fetch(F call) {
     return value;
 }
 
+// An answer of `length` bytes as hexadecimal text, from an operation that
+// writes the length and the digits.
+template <class F> Result<std::string> answerOf(F call) {
+    std::uint8_t length = 0;
+    std::array<char, VQ_ANSWER_HEX_SIZE> text{};
+    if (const Status status = call(&length, text.data())) return Result<std::string>::failure(status);
+    return textOf(text).substr(0, 2 * std::size_t{length});
+}
+
+// A command of whole digit pairs and its answer; a command the byte count
+// cannot carry is refused before any call.
+template <class F> Result<std::string> commandOf(std::string_view command, F call) {
+    const std::size_t count = command.size() / 2;
+    if (count > Reader::kMaxCommandBytes) return Result<std::string>::failure(VQ_ERR_ARG);
+    const std::string digits(command.substr(0, 2 * count));
+    return answerOf([&](std::uint8_t* length, char* text) {
+        return call(static_cast<std::uint8_t>(count), digits.c_str(), length, text);
+    });
+}
+
 // Room for `length` items, at least one so that a pointer is never null.
 std::size_t room(std::int32_t length) {
     return static_cast<std::size_t>(std::max(length, 0)) + 1;
@@ -226,12 +246,91 @@ Status Reader::decrement(std::uint8_t block, std::int32_t amount) const {
     return vq_decrement(handle(), block, amount);
 }
 
+Status Reader::setCpu(std::uint8_t slot) const {
+    return vq_setcpu(handle(), slot);
+}
+
+Status Reader::setCpuParameters(std::uint8_t slot, std::uint8_t protocol, std::uint8_t etu) const {
+    return vq_setcpupara(handle(), slot, protocol, etu);
+}
+
 Result<std::string> Reader::cpuResetHex() const {
-    std::uint8_t length = 0;
-    std::array<char, VQ_ANSWER_HEX_SIZE> text{};
-    if (const Status status = vq_cpureset_hex(handle(), &length, text.data()))
+    return answerOf(
+        [&](std::uint8_t* length, char* text) { return vq_cpureset_hex(handle(), length, text); });
+}
+
+Result<std::string> Reader::cpuApduHex(std::string_view command) const {
+    return commandOf(command, [&](std::uint8_t count, const char* digits, std::uint8_t* length, char* text) {
+        return vq_cpuapdu_hex(handle(), count, digits, length, text);
+    });
+}
+
+Status Reader::cpuDown() const {
+    return vq_cpudown(handle());
+}
+
+Result<std::string> Reader::proResetHex() const {
+    return answerOf(
+        [&](std::uint8_t* length, char* text) { return vq_pro_resethex(handle(), length, text); });
+}
+
+Result<std::string> Reader::proCommandHex(std::string_view command, std::uint8_t timeout) const {
+    return commandOf(command, [&](std::uint8_t count, const char* digits, std::uint8_t* length, char* text) {
+        return vq_pro_commandhex(handle(), count, digits, length, text, timeout);
+    });
+}
+
+Result<std::string> Reader::proCommandLinkHex(std::string_view command, std::uint8_t timeout,
+                                              std::uint8_t frameSize) const {
+    return commandOf(command, [&](std::uint8_t count, const char* digits, std::uint8_t* length, char* text) {
+        return vq_pro_commandlink_hex(handle(), count, digits, length, text, timeout, frameSize);
+    });
+}
+
+Status Reader::proHalt() const {
+    return vq_pro_halt(handle());
+}
+
+Result<std::vector<std::uint8_t>> Reader::requestB(std::uint8_t afi, std::uint8_t slots,
+                                                   std::uint8_t mode) const {
+    std::vector<std::uint8_t> answer(VQ_REQUEST_B_SIZE, 0);
+    if (const Status status = vq_request_b(handle(), afi, slots, mode, answer.data()))
+        return Result<std::vector<std::uint8_t>>::failure(status);
+    return answer;
+}
+
+Status Reader::attrib(const std::array<std::uint8_t, 4>& identifier, std::uint8_t cid) const {
+    return vq_attrib(handle(), identifier.data(), cid);
+}
+
+Status Reader::authShc1102(const Word& password) const {
+    return vq_auth_shc1102(handle(), password.data());
+}
+
+Result<Reader::Word> Reader::readShc1102(std::uint8_t block) const {
+    return fetch<Word>([&](Word* data) { return vq_read_shc1102(handle(), block, data->data()); });
+}
+
+Status Reader::writeShc1102(std::uint8_t block, const Word& data) const {
+    return vq_write_shc1102(handle(), block, data.data());
+}
+
+Result<std::string> Reader::fm11rf005SerialHex() const {
+    std::array<char, 9> text{};
+    if (const Status status = vq_getsnr_fm11rf005_hex(handle(), text.data()))
         return Result<std::string>::failure(status);
-    return textOf(text).substr(0, 2 * std::size_t{length});
+    return textOf(text);
+}
+
+Result<std::string> Reader::readFm11rf005Hex(std::uint8_t address) const {
+    std::array<char, 9> text{};
+    if (const Status status = vq_read_fm11rf005_hex(handle(), address, text.data()))
+        return Result<std::string>::failure(status);
+    return textOf(text);
+}
+
+Status Reader::writeFm11rf005Hex(std::uint8_t address, std::string_view digits8) const {
+    return vq_write_fm11rf005_hex(handle(), address, std::string(digits8).c_str());
 }
 
 std::string toHex(std::span<const std::uint8_t> bytes) {

@@ -95,9 +95,38 @@ public:
     Status increment(std::uint8_t block, std::int32_t amount) const;
     Status decrement(std::uint8_t block, std::int32_t amount) const;
 
-    // Contact cards and SAMs: the answer to reset as hexadecimal digits, cut
-    // at twice the length the reader gives.
+    // Contact cards and SAMs. Answers come as hexadecimal digits, cut at
+    // twice the length the reader gives. A command is sent as its whole digit
+    // pairs (an odd last digit is not sent); more than kMaxCommandBytes of
+    // them is refused with VQ_ERR_ARG before any call.
+    static constexpr std::size_t kMaxCommandBytes = 255;
+    Status setCpu(std::uint8_t slot) const;
+    Status setCpuParameters(std::uint8_t slot, std::uint8_t protocol, std::uint8_t etu) const;
     Result<std::string> cpuResetHex() const;
+    Result<std::string> cpuApduHex(std::string_view command) const;
+    Status cpuDown() const;
+
+    // ISO/IEC 14443-4 cards: the answer to select, commands (the linked form
+    // chains long commands and answers), halt; Type B request and attribute.
+    Result<std::string> proResetHex() const;
+    Result<std::string> proCommandHex(std::string_view command, std::uint8_t timeout) const;
+    Result<std::string> proCommandLinkHex(std::string_view command, std::uint8_t timeout,
+                                          std::uint8_t frameSize) const;
+    Status proHalt() const;
+    // vq_request_b: the whole answer buffer of VQ_REQUEST_B_SIZE bytes.
+    Result<std::vector<std::uint8_t>> requestB(std::uint8_t afi, std::uint8_t slots, std::uint8_t mode) const;
+    Status attrib(const std::array<std::uint8_t, 4>& identifier, std::uint8_t cid) const;
+
+    // SHC1102 cards: blocks of four bytes behind a four-byte password.
+    using Word = std::array<std::uint8_t, 4>;
+    Status authShc1102(const Word& password) const;
+    Result<Word> readShc1102(std::uint8_t block) const;
+    Status writeShc1102(std::uint8_t block, const Word& data) const;
+
+    // FM11RF005 cards: serial number and blocks as eight hexadecimal digits.
+    Result<std::string> fm11rf005SerialHex() const;
+    Result<std::string> readFm11rf005Hex(std::uint8_t address) const;
+    Status writeFm11rf005Hex(std::uint8_t address, std::string_view digits8) const;
 
 private:
     explicit Reader(std::int32_t handle) : handle_(handle) {}
