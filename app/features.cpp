@@ -1,6 +1,7 @@
 #include "app/features.h"
 
 #include "app/shell_commands.h"
+#include "cards/commands.h"
 #include "device/commands.h"
 #include "keys/commands.h"
 #include "mifare/commands.h"
@@ -14,6 +15,7 @@ void registerFeatureCommands(CommandHandlers& handlers) {
     device::registerCommands(handlers);
     mifare::registerCommands(handlers);
     engines::registerCommands(handlers);
+    cards::registerCommands(handlers);
 }
 
 } // namespace app
