@@ -1,6 +1,7 @@
 #include "card.h"
 
 #include "classic_card.h"
+#include "ultralight_card.h"
 #include "vqrf32.h"
 
 namespace vqemu {
@@ -66,10 +67,13 @@ Status Card::addValue(int, int32_t, bool) {
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
     if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
+    if (kind == CardKind::Ultralight) return std::make_unique<UltralightCard>(uid);
     return std::make_unique<Card>(kind, uid);
 }
 
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
+    if (kind == CardKind::Ultralight)
+        return image.size() == UltralightCard::kImageSize ? std::make_unique<UltralightCard>(image) : nullptr;
     if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u)
         return nullptr;
     return std::make_unique<ClassicCard>(kind, image);

@@ -23,6 +23,7 @@ EmulatedReader::EmulatedReader() {
 
 void EmulatedReader::loadFieldFromEnvironment() {
     field.clear();
+    field.powerCycle(); // a fresh field: no memory of a selected card having left
     fieldConfigErrors.clear();
     for (auto& card : cardsFromEnvironment(fieldConfigErrors))
         field.place(std::move(card));

@@ -1,7 +1,7 @@
 // Sequences of frames against an emulated reader whose card is selected and
 // authenticated, so that the card's own logic is fuzzed: access conditions,
 // value blocks, trailer writes with any access bits, losing and regaining
-// authentication. The input is
+// authentication, and an Ultralight's lock and one-time bits. The input is
 //   card kind, key and sector to start with, then steps of
 //   which operation, then as many payload bytes as the operation takes.
 #include "../emulator/card.h"
@@ -24,7 +24,7 @@ constexpr Op kSteps[] = {Op::Read,      Op::Write,      Op::ReadValue, Op::InitV
                          Op::Request,   Op::Anticoll,   Op::Select,    Op::Halt,      Op::RfReset};
 
 constexpr vqemu::CardKind kKinds[] = {vqemu::CardKind::MifareOne, vqemu::CardKind::MifareS70,
-                                      vqemu::CardKind::Fm11rf32};
+                                      vqemu::CardKind::Fm11rf32, vqemu::CardKind::Ultralight};
 
 // One exchange; the reader's answer must always decode and be sized as the table says.
 int16_t send(vqemu::EmulatedReader& reader, Op op, std::span<const uint8_t> payload) {
