@@ -2,11 +2,12 @@
 
 #include "app/command_id.h"
 #include "app/session_dialog.h"
+#include "cards/fm11rf32_dialog.h"
 
 namespace cards {
 
 void registerCommands(app::CommandHandlers& handlers) {
-    (void)handlers;
+    handlers.add(app::command::Fm11rf32Card, app::runDialog<Fm11rf32Dialog>);
 }
 
 } // namespace cards
