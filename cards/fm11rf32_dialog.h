@@ -54,7 +54,7 @@ private:
     void read();
     void write();
     void lineChosen();
-    // The sector field's number when it is a sector of the card; otherwise says so.
+    // True for a sector of the card (0-63); otherwise says so.
     bool sectorInRange();
     // Empties the list and reads the sector's blocks into it, up to the first failure.
     void readSector();
