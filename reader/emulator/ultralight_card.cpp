@@ -37,40 +37,46 @@ uint16_t frozenBits(uint16_t locks) {
 } // namespace
 
 UltralightCard::UltralightCard(const std::vector<uint8_t>& uid) : Card(CardKind::Ultralight, uid) {
-    uint8_t* p0 = page(0);
-    std::copy(uid.begin(), uid.begin() + 3, p0);
+    Page& p0 = page(0);
+    std::copy(uid.begin(), uid.begin() + 3, p0.begin());
     p0[3] = static_cast<uint8_t>(0x88 ^ uid[0] ^ uid[1] ^ uid[2]); // the cascade tag counts too
-    std::copy(uid.begin() + 3, uid.begin() + 7, page(1));
-    uint8_t* p2 = page(kLockPage);
+    std::copy(uid.begin() + 3, uid.begin() + 7, page(1).begin());
+    Page& p2 = page(kLockPage);
     p2[0] = static_cast<uint8_t>(uid[3] ^ uid[4] ^ uid[5] ^ uid[6]);
     p2[1] = 0x48; // internal byte as delivered
 }
 
 UltralightCard::UltralightCard(std::span<const uint8_t> image)
     : Card(CardKind::Ultralight, {image[0], image[1], image[2], image[4], image[5], image[6], image[7]}) {
-    for (size_t i = 0; i < blocks_.size(); ++i)
-        std::copy_n(image.begin() + static_cast<ptrdiff_t>(16 * i), 16, blocks_[i].begin());
+    for (size_t i = 0; i < pages_.size(); ++i)
+        std::copy_n(image.begin() + static_cast<ptrdiff_t>(kPageSize * i), kPageSize, pages_[i].begin());
 }
 
-Block* UltralightCard::block(int b) {
-    return b >= 0 && b < blockCount() ? &blocks_[static_cast<size_t>(b)] : nullptr;
+std::optional<Block> UltralightCard::storedBlock(int p) {
+    if (!validPage(p)) return std::nullopt;
+    Block out{};
+    std::copy(page(p).begin(), page(p).end(), out.begin());
+    return out;
 }
 
-uint8_t* UltralightCard::page(int p) {
-    return blocks_[static_cast<size_t>(p / 4)].data() + kPageSize * (p % 4);
+bool UltralightCard::storeBlock(int p, const Block& data) {
+    if (!validPage(p)) return false;
+    if (std::any_of(data.begin() + kPageSize, data.end(), [](uint8_t x) { return x != 0; })) return false;
+    std::copy_n(data.begin(), kPageSize, page(p).begin());
+    return true;
 }
 
 Status UltralightCard::read(int p, Block& out) {
     if (!validPage(p)) return VQ_ERR_ARG;
     for (int i = 0; i < 4; ++i)
-        std::copy_n(page((p + i) % kPages), kPageSize, out.begin() + kPageSize * i);
+        std::copy(page((p + i) % kPages).begin(), page((p + i) % kPages).end(), out.begin() + kPageSize * i);
     return VQ_OK;
 }
 
 Status UltralightCard::write(int p, const Block& data) {
     if (!validPage(p)) return VQ_ERR_ARG;
     if (p < kLockPage) return VQ_ERR_ACCESS; // serial number, fixed at manufacture
-    uint8_t* lockBytes = page(kLockPage) + 2;
+    uint8_t* lockBytes = page(kLockPage).data() + 2;
     const auto locks = static_cast<uint16_t>(lockBytes[0] | lockBytes[1] << 8);
     if (p == kLockPage) {
         // Lock bits are only ever set, and those a block-locking bit froze stay as they are.
@@ -82,13 +88,13 @@ Status UltralightCard::write(int p, const Block& data) {
     }
     if (p == kOtpPage) {
         if (locks & kLockOtp) return VQ_ERR_ACCESS;
-        uint8_t* otp = page(kOtpPage);
-        for (int i = 0; i < kPageSize; ++i)
-            otp[i] = static_cast<uint8_t>(otp[i] | data[static_cast<size_t>(i)]);
+        Page& otp = page(kOtpPage);
+        for (size_t i = 0; i < otp.size(); ++i)
+            otp[i] = static_cast<uint8_t>(otp[i] | data[i]);
         return VQ_OK;
     }
     if (locks & lockBitOf(p)) return VQ_ERR_ACCESS;
-    std::copy_n(data.begin(), kPageSize, page(p));
+    std::copy_n(data.begin(), kPageSize, page(p).begin());
     return VQ_OK;
 }
 

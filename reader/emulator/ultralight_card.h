@@ -14,8 +14,8 @@
 // holds L15-L8. A lock bit makes its page read-only; a block-locking bit
 // freezes the lock bits of its pages.
 //
-// The control API sees the memory as four 16-byte blocks: block n holds pages
-// 4n to 4n+3, which is what a read of page 4n answers.
+// The control API shows page n as block n: its four bytes, then twelve zeros,
+// as for the other cards of 4-byte blocks.
 #pragma once
 
 #include "card.h"
@@ -33,18 +33,21 @@ public:
     // A card loaded from a 64-byte image; pages 0 and 1 give the serial number.
     explicit UltralightCard(std::span<const uint8_t> image);
 
-    int blockCount() const override { return static_cast<int>(blocks_.size()); }
-    Block* block(int b) override;
+    int blockCount() const override { return kPages; }
+    std::optional<Block> storedBlock(int page) override;
+    // Refused for a page outside the card or bytes beyond the first four that are not zero.
+    bool storeBlock(int page, const Block& data) override;
     // One area without keys: authentication is answered "not supported".
     int sectorOfBlock(int page) const override { return validPage(page) ? 0 : -1; }
     Status read(int page, Block& out) override;
     Status write(int page, const Block& data) override;
 
 private:
+    using Page = std::array<uint8_t, kPageSize>;
     static bool validPage(int page) { return page >= 0 && page < kPages; }
-    uint8_t* page(int p);
+    Page& page(int p) { return pages_[static_cast<size_t>(p)]; }
 
-    std::array<Block, kPages * kPageSize / 16> blocks_{};
+    std::array<Page, kPages> pages_{};
 };
 
 } // namespace vqemu

@@ -27,11 +27,11 @@ protected:
         });
     }
     // The page as the card stores it, as 8 digits.
-    QString page(int p) const { return hex(*vqemu::cardBlock(card, p / 4)).mid(8 * (p % 4), 8); }
+    QString page(int p) const { return hex(*vqemu::cardBlock(card, p)).left(8); }
     void setPage(int p, const std::array<std::uint8_t, 4>& bytes) {
-        vqemu::Block b = *vqemu::cardBlock(card, p / 4);
-        std::copy(bytes.begin(), bytes.end(), b.begin() + 4 * (p % 4));
-        vqemu::setCardBlock(card, p / 4, b);
+        vqemu::Block b{};
+        std::copy(bytes.begin(), bytes.end(), b.begin());
+        ASSERT_TRUE(vqemu::setCardBlock(card, p, b));
     }
 };
 

@@ -37,15 +37,13 @@ protected:
         ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
     }
     // The page as the card stores it, as 8 digits.
-    std::string page(int p) const {
-        const Block b = *vqemu::cardBlock(card, p / 4);
-        return hex(b.data() + 4 * (p % 4), 4);
-    }
+    std::string page(int p) const { return hex(vqemu::cardBlock(card, p)->data(), 4); }
     // Stores 16 pages given as 128 digits, past every rule.
     void setPages(const std::string& digits128) {
-        for (int b = 0; b < 4; ++b)
-            ASSERT_TRUE(vqemu::setCardBlock(card, b,
-                                            blockFromHex(digits128.substr(32 * static_cast<size_t>(b), 32))));
+        for (int p = 0; p < 16; ++p)
+            ASSERT_TRUE(vqemu::setCardBlock(
+                card, p,
+                blockFromHex(digits128.substr(8 * static_cast<size_t>(p), 8) + std::string(24, '0'))));
     }
 };
 
@@ -70,7 +68,12 @@ TEST_F(Ultralight, SerialPagesHoldBothCascadeLevelsWithTheirCheckBytes) {
         EXPECT_EQ(pages[static_cast<size_t>(4 + i)], byteOf(second, i));
     EXPECT_EQ(pages[8], byteOf(second, 0) ^ byteOf(second, 1) ^ byteOf(second, 2) ^ byteOf(second, 3));
     EXPECT_EQ(hex(pages.data() + 10, 6), "000000000000") << "no lock bits, no OTP bits";
-    EXPECT_EQ(vqemu::cardBlockCount(card), 4);
+    EXPECT_EQ(vqemu::cardBlockCount(card), 16);
+    // The control API shows a page as four bytes and twelve zeros, and stores nothing else.
+    EXPECT_EQ(hex(vqemu::cardBlock(card, 1)->data(), 16), hex(pages.data() + 4, 4) + std::string(24, '0'));
+    EXPECT_FALSE(vqemu::setCardBlock(card, 4, blockFromHex("00000000" + std::string(23, '0') + "1")));
+    EXPECT_FALSE(vqemu::setCardBlock(card, 16, Block{}));
+    EXPECT_FALSE(vqemu::cardBlock(card, 16));
 }
 
 TEST_F(Ultralight, ReadAnswersFourPagesAndWrapsAfterPage15) {
@@ -202,7 +205,7 @@ TEST(UltralightImage, SixtyFourBytesGiveTheCardItsSerialAndPages) {
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0]->serial(1), 0x22110488u);
     EXPECT_EQ(cards[0]->serial(2), 0x66554433u);
-    EXPECT_EQ(cards[0]->block(3)->at(12), 'Z');
+    EXPECT_EQ(cards[0]->storedBlock(15)->at(0), 'Z');
     EXPECT_NE(errors.find(shortPath), std::string::npos);
     std::remove(path.c_str());
     std::remove(shortPath.c_str());

@@ -33,9 +33,10 @@ inline constexpr uint32_t kDefaultAccessBits = 0xFF078069u; // bytes 6-9 of a tr
 
 // Places a card in the field; serial 0 means kDefaultSerial. Returns its id.
 CardId placeCard(CardKind kind, uint32_t serial = 0);
-// Places a memory card with the given image (16 bytes a block; block 0 gives
-// the serial number, an Ultralight's pages 0-1 its seven bytes). Returns
-// nullopt when the image size does not fit the kind.
+// Places a memory card with the given image (16 bytes a block, 4 for the
+// cards of 4-byte blocks and pages; block 0 gives the serial number, an
+// Ultralight's pages 0-1 its seven bytes). Returns nullopt when the image
+// size does not fit the kind.
 std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> image);
 bool removeCard(CardId id);
 void clearField();
@@ -45,8 +46,9 @@ std::optional<CardKind> cardKind(CardId id);
 // cascade tag 0x88 and the first three bytes.
 std::optional<uint32_t> cardSerial(CardId id);
 bool cardHalted(CardId id);
-// Card memory as stored, bypassing keys and access bits. An Ultralight's
-// 16 pages are four blocks: block n holds pages 4n to 4n+3.
+// Card memory as stored, bypassing keys, access and lock bits. A block or
+// page of 4 bytes is shown as a Block of those bytes and twelve zeros, and
+// stored only from such a Block.
 std::optional<Block> cardBlock(CardId id, int block);
 bool setCardBlock(CardId id, int block, const Block& data);
 int cardBlockCount(CardId id);
