@@ -16,7 +16,7 @@ protected:
     Fm11rf32() : CardDialogTest(vqemu::CardKind::Fm11rf32) {}
 
     void dialog(std::function<void(Fm11rf32Dialog&)> handler) {
-        run<Fm11rf32Dialog>(c::Fm11rf32Card, [handler](Fm11rf32Dialog& d) {
+        runDialog<Fm11rf32Dialog>(c::Fm11rf32Card, [handler](Fm11rf32Dialog& d) {
             handler(d);
             d.exitButton.click();
         });
@@ -43,7 +43,7 @@ protected:
 };
 
 TEST_F(Fm11rf32, OpensWithItsDefaultsAndClosesWithExit) {
-    run<Fm11rf32Dialog>(c::Fm11rf32Card, [](Fm11rf32Dialog& d) {
+    runDialog<Fm11rf32Dialog>(c::Fm11rf32Card, [](Fm11rf32Dialog& d) {
         EXPECT_EQ(d.windowTitle(), "FM11RF32卡读操作");
         EXPECT_TRUE(d.keyARadio.isChecked());
         EXPECT_TRUE(d.idleBox.isChecked());

@@ -20,7 +20,7 @@ protected:
 
     // Plays the operator, then closes the form with Escape.
     void dialog(std::function<void(UltralightDialog&)> handler) {
-        run<UltralightDialog>(c::UltralightCard, [handler](UltralightDialog& d) {
+        runDialog<UltralightDialog>(c::UltralightCard, [handler](UltralightDialog& d) {
             handler(d);
             QTest::keyClick(&d.pageEdit, Qt::Key_Escape);
             EXPECT_EQ(d.result(), QDialog::Rejected);
@@ -50,7 +50,7 @@ TEST_F(Ultralight, OpensWithItsDefaultsAndHasNoExitButton) {
 }
 
 TEST_F(Ultralight, EnterClosesAsOkOnceThePageIsAnInteger) {
-    run<UltralightDialog>(c::UltralightCard, [](UltralightDialog& d) {
+    runDialog<UltralightDialog>(c::UltralightCard, [](UltralightDialog& d) {
         int endings = 0;
         QObject::connect(&d, &QDialog::finished, [&endings] { ++endings; });
         d.pageEdit.setText("x");
@@ -62,7 +62,7 @@ TEST_F(Ultralight, EnterClosesAsOkOnceThePageIsAnInteger) {
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
     EXPECT_EQ(prompter.messageTexts(), QStringList{"请键入一个整数。"});
-    run<UltralightDialog>(c::UltralightCard, [](UltralightDialog& d) { d.close(); });
+    runDialog<UltralightDialog>(c::UltralightCard, [](UltralightDialog& d) { d.close(); });
     EXPECT_TRUE(readerOperations().empty());
 }
 
