@@ -1,6 +1,7 @@
 #include "card.h"
 
 #include "classic_card.h"
+#include "pro_card.h"
 #include "vqrf32.h"
 
 namespace vqemu {
@@ -66,6 +67,7 @@ Status Card::addValue(int, int32_t, bool) {
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
     if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
+    if (ProCard::isPro(kind)) return std::make_unique<ProCard>(kind, uid);
     return std::make_unique<Card>(kind, uid);
 }
 

@@ -50,6 +50,15 @@ constexpr Operation kOperations[] = {
     {Op::Decrement, "Decrement", fixed(5), none},
     {Op::SetCpu, "SetCpu", fixed(1), none},
     {Op::CpuReset, "CpuReset", none, upTo(255)},
+    {Op::SetCpuParameters, "SetCpuParameters", fixed(3), none},
+    {Op::CpuApdu, "CpuApdu", upTo(255), upTo(255)},
+    {Op::CpuPowerDown, "CpuPowerDown", none, none},
+    {Op::ProReset, "ProReset", none, upTo(255)},
+    {Op::ProCommand, "ProCommand", {1, 1 + 255}, upTo(255)},
+    {Op::ProCommandLink, "ProCommandLink", {2, 2 + 255}, upTo(255)},
+    {Op::ProHalt, "ProHalt", none, none},
+    {Op::RequestB, "RequestB", fixed(3), fixed(13)},
+    {Op::Attrib, "Attrib", fixed(5), none},
 };
 
 static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),
