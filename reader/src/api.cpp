@@ -663,16 +663,16 @@ int16_t answerAsHex(int16_t st, const std::vector<uint8_t>& reply, uint8_t* leng
 
 // A command to an ISO/IEC 14443-4 card; `frameSize` only for the linked form.
 int16_t proCommand(int32_t h, uint8_t length, const Text& text, uint8_t* answerLength, char* answer,
-                   uint8_t timeout, std::optional<uint8_t> frameSize) {
+                   uint8_t timeout, bool linked, uint8_t frameSize) {
     if (!answerLength || !answer || !validFrameWaiting(timeout)) return VQ_ERR_ARG;
-    if (frameSize && !validFrameSize(*frameSize)) return VQ_ERR_ARG;
+    if (linked && !validFrameSize(frameSize)) return VQ_ERR_ARG;
     auto command = exactHex(text, length);
     if (!command) return VQ_ERR_ARG;
     PayloadWriter p;
     p.u8(timeout);
-    if (frameSize) p.u8(*frameSize);
+    if (linked) p.u8(frameSize);
     std::vector<uint8_t> reply;
-    int16_t st = call(h, frameSize ? Op::ProCommandLink : Op::ProCommand, p.raw(*command), &reply);
+    int16_t st = call(h, linked ? Op::ProCommandLink : Op::ProCommand, p.raw(*command), &reply);
     return answerAsHex(st, reply, answerLength, answer);
 }
 
@@ -699,7 +699,7 @@ int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_
     return run<int16_t>(
         "vq_pro_commandhex",
         [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout)}; },
-        [&] { return proCommand(h, length, text, answerLength, answer, timeout, std::nullopt); });
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, false, 0); });
 }
 
 int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
@@ -708,7 +708,7 @@ int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, u
     return run<int16_t>(
         "vq_pro_commandlink_hex",
         [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout), num(frameSize)}; },
-        [&] { return proCommand(h, length, text, answerLength, answer, timeout, frameSize); });
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, true, frameSize); });
 }
 
 int16_t vq_pro_halt(int32_t h) {
