@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
                    app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
                    app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
-                   app::command::ClearingTool})
+                   app::command::ClearingTool, app::command::Shc1102Card, app::command::Fm11rf005Card})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

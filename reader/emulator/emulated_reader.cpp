@@ -31,7 +31,8 @@ void EmulatedReader::loadFieldFromEnvironment() {
     field.clear();
     for (auto& card : cardsFromEnvironment(fieldConfigErrors))
         field.place(std::move(card));
-    field.powerCycle(); // a fresh field: no card selected, none that left
+    // A fresh field: no memory of a card selected before it was cleared.
+    field.powerCycle();
 }
 
 void EmulatedReader::loadConfig(std::string_view config, std::string& errors) {
@@ -314,6 +315,13 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     }
     case Op::Halt:
         return field.halt();
+    case Op::AuthShc1102:
+    case Op::ReadShc1102:
+    case Op::WriteShc1102:
+    case Op::SerialFm11rf005:
+    case Op::ReadFm11rf005:
+    case Op::WriteFm11rf005:
+        return handleWordCardOp(op, in, out);
     default:
         break;
     }
@@ -334,7 +342,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         }
         if (!vq::validKeyMode(mode)) return VQ_ERR_ARG;
         Status why = VQ_OK;
-        Card* card = field.active(why);
+        Card* card = field.addressed(why);
         if (!card) return why;
         int sector = where;
         if (op == Op::AuthStored) {
@@ -371,7 +379,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         return VQ_ERR_NOT_SUPPORTED;
     }
     Status why = VQ_OK;
-    Card* card = field.active(why);
+    Card* card = field.addressed(why);
     if (!card) return why;
     Status st = cardMemoryOp(*card, op, block, value, data, out);
     if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();

@@ -60,6 +60,8 @@ private:
     int16_t handleSmartCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
     // The selected card, activated for ISO/IEC 14443-4 commands, or null with the reason.
     ProtocolCard* activeProtocolCard(Status& why);
+    // SHC1102 and FM11RF005 operations (word_card_ops.cpp).
+    int16_t handleWordCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
 
     std::string version_;
     std::vector<uint16_t> beeps_;

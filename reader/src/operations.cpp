@@ -59,6 +59,13 @@ constexpr Operation kOperations[] = {
     {Op::ProHalt, "ProHalt", none, none},
     {Op::RequestB, "RequestB", fixed(3), fixed(13)},
     {Op::Attrib, "Attrib", fixed(5), none},
+
+    {Op::AuthShc1102, "AuthShc1102", fixed(4), none},
+    {Op::ReadShc1102, "ReadShc1102", fixed(1), fixed(4)},
+    {Op::WriteShc1102, "WriteShc1102", fixed(5), none},
+    {Op::SerialFm11rf005, "SerialFm11rf005", none, fixed(4)},
+    {Op::ReadFm11rf005, "ReadFm11rf005", fixed(1), fixed(4)},
+    {Op::WriteFm11rf005, "WriteFm11rf005", fixed(5), none},
 };
 
 static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),

@@ -58,6 +58,14 @@ enum class Op : uint8_t {
     // ISO/IEC 14443 Type B.
     RequestB = 0x50, // REQB or WUPB, the ATQB
     Attrib = 0x51,
+
+    // Memory cards of sixteen 4-byte blocks.
+    AuthShc1102 = 0x58,
+    ReadShc1102 = 0x59,
+    WriteShc1102 = 0x5A,
+    SerialFm11rf005 = 0x5C,
+    ReadFm11rf005 = 0x5D,
+    WriteFm11rf005 = 0x5E,
 };
 
 // A payload of `min` to `max` bytes; a fixed size has min == max.

@@ -136,17 +136,6 @@ TEST_F(EmulatorTest, EveryOutputOrInputPointerIsChecked) {
     }
 }
 
-TEST_F(EmulatorTest, OperationsOfLaterCardFamiliesAreNotSupportedYet) {
-    const std::set<std::string> later = {"vq_auth_shc1102",       "vq_read_shc1102",
-                                         "vq_write_shc1102",      "vq_getsnr_fm11rf005_hex",
-                                         "vq_read_fm11rf005_hex", "vq_write_fm11rf005_hex"};
-    for (auto& op : operations()) {
-        if (later.count(op.name)) {
-            EXPECT_EQ(op.call(h, false), VQ_ERR_NOT_SUPPORTED) << op.name;
-        }
-    }
-}
-
 TEST_F(EmulatorTest, EveryOperationCanBeMadeToFail) {
     for (auto& op : operations()) {
         ASSERT_EQ(vqemu::failCall(op.name, 1, 77), vqemu::FailCall::Pending) << op.name;
