@@ -45,11 +45,19 @@ bool TypeBCard::answersFamily(uint8_t afi) const {
 
 std::vector<uint8_t> TypeBCard::answerToRequest() const {
     const uint16_t crc = crcB(kApplicationName);
-    std::vector<uint8_t> atqb{0x50};
-    atqb.insert(atqb.end(), uid_.begin(), uid_.end());
-    atqb.insert(atqb.end(), {kFamily, static_cast<uint8_t>(crc), static_cast<uint8_t>(crc >> 8), 0x01});
-    atqb.insert(atqb.end(), std::begin(kProtocolInfo), std::end(kProtocolInfo));
-    return atqb;
+    return {0x50,
+            uid_[0],
+            uid_[1],
+            uid_[2],
+            uid_[3],
+            kFamily,
+            static_cast<uint8_t>(crc),
+            static_cast<uint8_t>(crc >> 8),
+            0x01,
+            kProtocolInfo[0],
+            kProtocolInfo[1],
+            kProtocolInfo[2],
+            kProtocolInfo[3]};
 }
 
 std::unique_ptr<Card> makeTypeBCard(const Pupi& pupi) {
