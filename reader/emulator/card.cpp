@@ -2,6 +2,7 @@
 
 #include "classic_card.h"
 #include "ultralight_card.h"
+#include "pro_card.h"
 #include "vqrf32.h"
 #include "word_card.h"
 
@@ -69,6 +70,7 @@ std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
     if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
     if (kind == CardKind::Ultralight) return std::make_unique<UltralightCard>(uid);
+    if (ProCard::isPro(kind)) return std::make_unique<ProCard>(kind, uid);
     if (WordCard::isWordCard(kind)) return WordCard::make(kind, uid);
     return std::make_unique<Card>(kind, uid);
 }

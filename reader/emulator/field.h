@@ -30,6 +30,12 @@ public:
     // request, anticollision and selection in one.
     Status card(uint8_t mode, uint32_t& serial);
 
+    // Type B (type_b_card.cpp): mode 0 (REQB) wakes idle cards, 1 (WUPB)
+    // halted ones too; the first that answers gives its ATQB. ATTRIB
+    // activates the ready card with that identifier and selects it.
+    Status requestB(uint8_t afi, uint8_t mode, std::vector<uint8_t>& answer);
+    Status attrib(std::span<const uint8_t> pupi, uint8_t cid);
+
     // The selected card, or null with the reason: no card selected, or the
     // selected card has left the field.
     Card* active(Status& why);

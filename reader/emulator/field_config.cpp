@@ -2,6 +2,8 @@
 
 #include "../src/hex.h"
 #include "classic_card.h"
+#include "cpu_seats.h"
+#include "type_b_card.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +41,22 @@ std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t li
     return data;
 }
 
+std::optional<uint8_t> seatFromName(std::string_view name) {
+    static constexpr std::string_view names[] = {"contact", "sam1", "sam2", "sam3"};
+    for (uint8_t i = 0; i < std::size(names); ++i)
+        if (name == names[i]) return static_cast<uint8_t>(0x0C + i);
+    return std::nullopt;
+}
+
+// The answer to reset a seat entry gives: the seat's usual card, none, or the digits'.
+std::optional<std::vector<uint8_t>> seatCard(uint8_t seat, bool usual, std::string_view arg) {
+    if (usual) return usualAnswerToReset(seat);
+    if (arg == "empty") return std::vector<uint8_t>{};
+    std::vector<uint8_t> answer(arg.size() / 2);
+    if (arg.empty() || answer.size() > 255 || !vq::fromHex(arg, answer)) return std::nullopt;
+    return answer;
+}
+
 } // namespace
 
 std::optional<CardKind> cardKindFromName(std::string_view name) {
@@ -47,7 +65,12 @@ std::optional<CardKind> cardKindFromName(std::string_view name) {
 }
 
 std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors) {
-    std::vector<std::unique_ptr<Card>> cards;
+    return parseReaderConfig(config, errors).cards;
+}
+
+ReaderConfig parseReaderConfig(std::string_view config, std::string& errors) {
+    ReaderConfig result;
+    auto& cards = result.cards;
     while (!config.empty()) {
         size_t comma = config.find(',');
         std::string_view entry = trim(config.substr(0, comma));
@@ -55,6 +78,24 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
         if (entry.empty()) continue;
         size_t colon = entry.find(':');
         std::string_view name = trim(entry.substr(0, colon));
+        std::string_view arg =
+            colon == std::string_view::npos ? std::string_view{} : trim(entry.substr(colon + 1));
+        if (auto seat = seatFromName(name)) {
+            if (auto card = seatCard(*seat, colon == std::string_view::npos, arg))
+                result.seats.emplace_back(*seat, std::move(*card));
+            else
+                errors += "bad answer to reset '" + std::string(arg) + "' for " + std::string(name) + "\n";
+            continue;
+        }
+        if (name == "typeb") {
+            Pupi pupi = kDefaultPupi;
+            if (colon != std::string_view::npos && !vq::fromHex(arg, pupi)) {
+                errors += "bad Type B identifier '" + std::string(arg) + "'\n";
+                continue;
+            }
+            cards.push_back(makeTypeBCard(pupi));
+            continue;
+        }
         auto kind = cardKindFromName(name);
         if (!kind) {
             errors += "unknown card kind '" + std::string(name) + "'\n";
@@ -64,7 +105,6 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
             cards.push_back(makeCard(*kind, 0));
             continue;
         }
-        std::string_view arg = trim(entry.substr(colon + 1));
         if (!arg.empty() && arg.front() == '@') {
             std::string path(arg.substr(1));
             auto image = readImage(path, 4096);
@@ -83,7 +123,7 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
         }
         cards.push_back(makeCard(*kind, *serial));
     }
-    return cards;
+    return result;
 }
 
 std::vector<std::unique_ptr<Card>> cardsFromEnvironment(std::string& errors) {

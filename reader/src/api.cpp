@@ -120,15 +120,6 @@ std::optional<std::vector<uint8_t>> exactHex(const Text& t, size_t n) {
     return out;
 }
 
-// Operations this library does not carry yet: the arguments are still
-// checked, in the same order as everywhere: pointers, then the handle.
-int16_t notSupported(int32_t h, std::initializer_list<const void*> pointers) {
-    for (const void* p : pointers)
-        if (!p) return VQ_ERR_ARG;
-    if (!Connections::instance().isOpen(h)) return VQ_ERR_HANDLE;
-    return VQ_ERR_NOT_SUPPORTED;
-}
-
 } // namespace
 
 extern "C" {
@@ -654,40 +645,79 @@ int16_t vq_decrement(int32_t h, uint8_t block, int32_t value) {
 
 // ---- CPU cards and SAMs ----
 
+} // extern "C"
+
+namespace {
+
+// A command of `length` bytes is read as its 2 * length digits: no
+// terminator needed, nothing after them read; fewer digits, or a character
+// that is not one, give 5.
+Text commandText(const char* s, uint8_t length) {
+    return readText(s, 2 * size_t{length});
+}
+
+// An answer as its length and digits. The operation table bounds it to 255
+// bytes: 511 characters with the terminator (VQ_ANSWER_HEX_SIZE).
+int16_t answerAsHex(int16_t st, const std::vector<uint8_t>& reply, uint8_t* length, char* text) {
+    if (st != VQ_OK) return st;
+    *length = static_cast<uint8_t>(reply.size());
+    putHex(reply, text);
+    return VQ_OK;
+}
+
+// A command to an ISO/IEC 14443-4 card; `frameSize` only for the linked form.
+int16_t proCommand(int32_t h, uint8_t length, const Text& text, uint8_t* answerLength, char* answer,
+                   uint8_t timeout, bool linked, uint8_t frameSize) {
+    if (!answerLength || !answer || !validFrameWaiting(timeout)) return VQ_ERR_ARG;
+    if (linked && !validFrameSize(frameSize)) return VQ_ERR_ARG;
+    auto command = exactHex(text, length);
+    if (!command) return VQ_ERR_ARG;
+    PayloadWriter p;
+    p.u8(timeout);
+    if (linked) p.u8(frameSize);
+    std::vector<uint8_t> reply;
+    int16_t st = call(h, linked ? Op::ProCommandLink : Op::ProCommand, p.raw(*command), &reply);
+    return answerAsHex(st, reply, answerLength, answer);
+}
+
+} // namespace
+
+extern "C" {
+
 int16_t vq_pro_resethex(int32_t h, uint8_t* length, char* answer) {
     return run<int16_t>(
         "vq_pro_resethex",
         [&] {
             return Args{num(h), kOut, kOut};
         },
-        [&] {
-            return notSupported(h, {length, answer});
+        [&]() -> int16_t {
+            if (!length || !answer) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            return answerAsHex(call(h, Op::ProReset, {}, &reply), reply, length, answer);
         });
 }
 
 int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength, char* answer,
                           uint8_t timeout) {
+    const Text text = commandText(command, length);
     return run<int16_t>(
         "vq_pro_commandhex",
-        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout)}; },
-        [&] {
-            return notSupported(h, {command, answerLength, answer});
-        });
+        [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout)}; },
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, false, 0); });
 }
 
 int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
                                char* answer, uint8_t timeout, uint8_t frameSize) {
+    const Text text = commandText(command, length);
     return run<int16_t>(
         "vq_pro_commandlink_hex",
-        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout), num(frameSize)}; },
-        [&] {
-            return notSupported(h, {command, answerLength, answer});
-        });
+        [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout), num(frameSize)}; },
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, true, frameSize); });
 }
 
 int16_t vq_pro_halt(int32_t h) {
     return run<int16_t>(
-        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return call(h, Op::ProHalt); });
 }
 
 int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t* answer) {
@@ -696,16 +726,26 @@ int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_
         [&] {
             return Args{num(h), num(afi), num(slots), num(mode), kOut};
         },
-        [&] { return notSupported(h, {answer}); });
+        [&]() -> int16_t {
+            if (!answer || !validTypeBSlots(slots) || !validRequestMode(mode)) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            int16_t st = callFor(h, Op::RequestB, PayloadWriter().u8(afi).u8(slots).u8(mode), reply, 13);
+            // The 13 bytes of the answer; the rest of the caller's buffer is not touched.
+            if (st == VQ_OK) std::copy(reply.begin(), reply.end(), answer);
+            return st;
+        });
 }
 
 int16_t vq_attrib(int32_t h, const uint8_t* pupi4, uint8_t cid) {
     return run<int16_t>(
         "vq_attrib",
         [&] {
-            return Args{num(h), unread(pupi4), num(cid)};
+            return Args{num(h), bytes(pupi4, 4), num(cid)};
         },
-        [&] { return notSupported(h, {pupi4}); });
+        [&]() -> int16_t {
+            if (!pupi4 || !validCid(cid)) return VQ_ERR_ARG;
+            return call(h, Op::Attrib, PayloadWriter().raw({pupi4, 4}).u8(cid));
+        });
 }
 
 int16_t vq_setcpu(int32_t h, uint8_t slot) {
@@ -726,7 +766,10 @@ int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu) {
         [&] {
             return Args{num(h), num(slot), num(protocol), num(etu)};
         },
-        [&] { return notSupported(h, {}); });
+        [&]() -> int16_t {
+            if (!validCpuSeat(slot)) return VQ_ERR_ARG;
+            return call(h, Op::SetCpuParameters, PayloadWriter().u8(slot).u8(protocol).u8(etu));
+        });
 }
 
 int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
@@ -738,29 +781,29 @@ int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
         [&]() -> int16_t {
             if (!length || !answer) return VQ_ERR_ARG;
             std::vector<uint8_t> reply;
-            int16_t st = call(h, Op::CpuReset, {}, &reply);
-            if (st != VQ_OK) return st;
-            // The operation table bounds the answer to 255 bytes: 511 characters with the terminator.
-            *length = static_cast<uint8_t>(reply.size());
-            putHex(reply, answer);
-            return VQ_OK;
+            return answerAsHex(call(h, Op::CpuReset, {}, &reply), reply, length, answer);
         });
 }
 
 int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char* apdu, uint8_t* answerLength, char* answer) {
+    const Text text = commandText(apdu, length);
     return run<int16_t>(
         "vq_cpuapdu_hex",
         [&] {
-            return Args{num(h), num(length), unread(apdu), kOut, kOut};
+            return Args{num(h), num(length), quoted(text), kOut, kOut};
         },
-        [&] {
-            return notSupported(h, {apdu, answerLength, answer});
+        [&]() -> int16_t {
+            auto command = exactHex(text, length);
+            if (!answerLength || !answer || !command) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            return answerAsHex(call(h, Op::CpuApdu, PayloadWriter().raw(*command), &reply), reply,
+                               answerLength, answer);
         });
 }
 
 int16_t vq_cpudown(int32_t h) {
     return run<int16_t>(
-        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return call(h, Op::CpuPowerDown); });
 }
 
 // ---- Other cards ----
