@@ -2,11 +2,19 @@
 
 #include "app/command_id.h"
 #include "app/session_dialog.h"
+#include "cards/cpu_card_dialog.h"
+#include "ui/modal.h"
 
 namespace cards {
 
 void registerCommands(app::CommandHandlers& handlers) {
-    (void)handlers;
+    // The CPU card dialog closes as cancelled; the slot it selected is kept all the same.
+    handlers.add(app::command::CpuCard, [](app::CommandContext& context) {
+        CpuCardDialog dialog(context.window);
+        dialog.takeFrom(std::as_const(context.session));
+        ui::execModal(dialog);
+        dialog.giveBack(context.session);
+    });
 }
 
 } // namespace cards
