@@ -3,6 +3,7 @@
 #include "app/command_id.h"
 #include "app/session_dialog.h"
 #include "cards/cpu_card_dialog.h"
+#include "cards/mifare_des_dialog.h"
 #include "ui/modal.h"
 
 namespace cards {
@@ -15,6 +16,7 @@ void registerCommands(app::CommandHandlers& handlers) {
         ui::execModal(dialog);
         dialog.giveBack(context.session);
     });
+    handlers.add(app::command::DesCard, app::runDialog<MifareDesDialog>);
 }
 
 } // namespace cards

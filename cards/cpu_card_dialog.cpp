@@ -1,6 +1,7 @@
 #include "cards/cpu_card_dialog.h"
 
 #include "cards/answer_to_reset.h"
+#include "cards/meaning_field.h"
 #include "cards/status_word.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -27,11 +28,6 @@ constexpr int kTypeBAnswerBytes = 13;
 
 std::vector<std::uint8_t> bytesOf(const std::string& digits) {
     return readerapi::fromHex(digits).valueOr({});
-}
-
-void meaningField(QLineEdit& field) {
-    field.setReadOnly(true);
-    field.setMinimumWidth(field.fontMetrics().horizontalAdvance(QString(60, u'0')));
 }
 
 } // namespace
@@ -120,7 +116,7 @@ CpuCardDialog::CpuCardDialog(QWidget* parent) : CDialog(parent) {
     }
     for (QLineEdit* field :
          {&contactAnswerMeaning, &contactStatusMeaning, &contactlessAnswerMeaning, &contactlessStatusMeaning})
-        meaningField(*field);
+        makeMeaningField(*field);
 
     // One group of six: exactly one radio is checked at a time, across both halves.
     for (QRadioButton* radio : {&seatRadio, &sam1Radio, &sam2Radio, &sam3Radio, &typeARadio, &typeBRadio})

@@ -25,12 +25,18 @@ public:
     void accept() override;
 
 protected:
+    // For a form without an OK or exit button: Enter anywhere in it runs the
+    // plain OK step instead of pressing a button. Call once its buttons exist.
+    void closeOnEnter();
+    void keyPressEvent(QKeyEvent* event) override;
+
     Form& form() { return form_; }
     bool takeIn() { return form_.takeIn(); }
     void showMembers() { form_.showMembers(); }
 
 private:
     Form form_;
+    bool closeOnEnter_ = false;
 };
 
 } // namespace ui

@@ -277,7 +277,7 @@ TEST_F(MainView, RfModeCommands) {
 TEST_F(MainView, FeaturesOfLaterBuildsSaySoWithoutAnyDialog) {
     openUsb();
     vqemu::clearCallLog();
-    const int ids[] = {c::Shc1102Card, c::DesCard, c::UltralightCard, c::Fm11rf32Card, c::Fm11rf005Card};
+    const int ids[] = {c::Shc1102Card, c::UltralightCard, c::Fm11rf32Card, c::Fm11rf005Card};
     for (int id : ids)
         EXPECT_TRUE(frame->runCommand(id)) << id;
     ASSERT_EQ(prompter.messages().size(), std::size(ids));
