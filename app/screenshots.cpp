@@ -93,6 +93,9 @@ int main(int argc, char** argv) {
                    app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
                    app::command::ClearingTool})
         frame.runCommand(id);
+    // The other card families.
+    for (int id : {app::command::CpuCard, app::command::DesCard})
+        frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);
     engines::BlockParamDialog writeBlock(&frame, engines::BlockParamDialog::Write);
