@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
                    app::command::ClearingTool})
         frame.runCommand(id);
     // The other card families.
-    for (int id : {app::command::CpuCard, app::command::DesCard})
+    for (int id : {app::command::CpuCard, app::command::DesCard, app::command::Shc1102Card,
+                   app::command::Fm11rf005Card})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

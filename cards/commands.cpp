@@ -3,7 +3,9 @@
 #include "app/command_id.h"
 #include "app/session_dialog.h"
 #include "cards/cpu_card_dialog.h"
+#include "cards/fm11rf005_dialog.h"
 #include "cards/mifare_des_dialog.h"
+#include "cards/shc1102_dialog.h"
 #include "ui/modal.h"
 
 namespace cards {
@@ -17,6 +19,8 @@ void registerCommands(app::CommandHandlers& handlers) {
         dialog.giveBack(context.session);
     });
     handlers.add(app::command::DesCard, app::runDialog<MifareDesDialog>);
+    handlers.add(app::command::Shc1102Card, app::runDialog<Shc1102Dialog>);
+    handlers.add(app::command::Fm11rf005Card, app::runDialog<Fm11rf005Dialog>);
 }
 
 } // namespace cards

@@ -55,7 +55,7 @@ MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
         edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(64, u'D')));
     for (QLineEdit* field : {&answerMeaning, &statusMeaning})
         makeMeaningField(*field);
-    // No exit button: Enter closes the form, as Escape and the close box do.
+    // No exit button: Enter in a field closes the form, as Escape and the close box do.
     closeOnEnter();
 
     connect(&resetButton, &QPushButton::clicked, this, &MifareDesDialog::activate);

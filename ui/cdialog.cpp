@@ -1,7 +1,6 @@
 #include "ui/cdialog.h"
 
 #include <QKeyEvent>
-#include <QPushButton>
 
 namespace ui {
 
@@ -13,12 +12,6 @@ void CDialog::initDialog() {
 
 void CDialog::accept() {
     if (takeIn()) QDialog::accept();
-}
-
-void CDialog::closeOnEnter() {
-    closeOnEnter_ = true;
-    for (QPushButton* button : findChildren<QPushButton*>())
-        button->setAutoDefault(false);
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event) {

@@ -25,9 +25,9 @@ public:
     void accept() override;
 
 protected:
-    // For a form without an OK or exit button: Enter anywhere in it runs the
-    // plain OK step instead of pressing a button. Call once its buttons exist.
-    void closeOnEnter();
+    // For a form without an OK or exit button: Enter in a field runs the
+    // plain OK step (a focused button still takes Enter itself).
+    void closeOnEnter() { closeOnEnter_ = true; }
     void keyPressEvent(QKeyEvent* event) override;
 
     Form& form() { return form_; }

@@ -2,6 +2,7 @@
 
 #include "classic_card.h"
 #include "vqrf32.h"
+#include "word_card.h"
 
 namespace vqemu {
 
@@ -66,10 +67,12 @@ Status Card::addValue(int, int32_t, bool) {
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
     if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
+    if (WordCard::isWordCard(kind)) return WordCard::make(kind, uid);
     return std::make_unique<Card>(kind, uid);
 }
 
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
+    if (WordCard::isWordCard(kind)) return WordCard::make(kind, image);
     if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u)
         return nullptr;
     return std::make_unique<ClassicCard>(kind, image);

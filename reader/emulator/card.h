@@ -31,6 +31,11 @@ public:
     bool cascaded() const { return uid_.size() == 7; }
     static bool hasSevenByteSerial(CardKind kind) { return common::cardFamily(kind).sevenByteSerial; }
     bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
+    // Memory cards that take their commands right after answering a request,
+    // with no anticollision or selection.
+    bool answersWithoutSelection() const {
+        return kind_ == CardKind::Shc1102 || kind_ == CardKind::Fm11rf005;
+    }
 
     std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model
 
@@ -51,6 +56,17 @@ public:
 
     virtual int blockCount() const { return 0; }
     virtual Block* block(int) { return nullptr; }
+    // Memory as stored, for the control API, 16 bytes a block; cards of
+    // smaller blocks override both.
+    virtual std::optional<Block> storedBlock(int b) {
+        Block* p = block(b);
+        return p ? std::optional(*p) : std::nullopt;
+    }
+    virtual bool storeBlock(int b, const Block& data) {
+        Block* p = block(b);
+        if (p) *p = data;
+        return p != nullptr;
+    }
     virtual Status authenticate(int sector, bool keyB, const Key& key);
     virtual int sectorOfBlock(int) const { return -1; }
     virtual Status read(int block, Block& out);

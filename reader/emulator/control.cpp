@@ -71,17 +71,14 @@ bool cardHalted(CardId id) {
 std::optional<Block> cardBlock(CardId id, int block) {
     return locked([&](EmulatedReader& r) -> std::optional<Block> {
         Card* c = r.field.find(id);
-        Block* b = c ? c->block(block) : nullptr;
-        return b ? std::optional(*b) : std::nullopt;
+        return c ? c->storedBlock(block) : std::nullopt;
     });
 }
 
 bool setCardBlock(CardId id, int block, const Block& data) {
     return locked([&](EmulatedReader& r) {
         Card* c = r.field.find(id);
-        Block* b = c ? c->block(block) : nullptr;
-        if (b) *b = data;
-        return b != nullptr;
+        return c && c->storeBlock(block, data);
     });
 }
 

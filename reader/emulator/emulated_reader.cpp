@@ -26,6 +26,8 @@ void EmulatedReader::loadFieldFromEnvironment() {
     fieldConfigErrors.clear();
     for (auto& card : cardsFromEnvironment(fieldConfigErrors))
         field.place(std::move(card));
+    // A fresh field: no memory of a card selected before it was cleared.
+    field.powerCycle();
 }
 
 void EmulatedReader::factoryReset() {
@@ -302,6 +304,13 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     }
     case Op::Halt:
         return field.halt();
+    case Op::AuthShc1102:
+    case Op::ReadShc1102:
+    case Op::WriteShc1102:
+    case Op::SerialFm11rf005:
+    case Op::ReadFm11rf005:
+    case Op::WriteFm11rf005:
+        return handleWordCardOp(op, in, out);
     default:
         break;
     }
@@ -322,7 +331,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         }
         if (!vq::validKeyMode(mode)) return VQ_ERR_ARG;
         Status why = VQ_OK;
-        Card* card = field.active(why);
+        Card* card = field.addressed(why);
         if (!card) return why;
         int sector = where;
         if (op == Op::AuthStored) {
@@ -359,7 +368,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         return VQ_ERR_NOT_SUPPORTED;
     }
     Status why = VQ_OK;
-    Card* card = field.active(why);
+    Card* card = field.addressed(why);
     if (!card) return why;
     Status st = cardMemoryOp(*card, op, block, value, data, out);
     if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();

@@ -52,6 +52,8 @@ private:
     int16_t handleCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
     int16_t cardMemoryOp(Card& card, vq::Op op, uint8_t block, int32_t value, Block& data,
                          vq::PayloadWriter& out);
+    // SHC1102 and FM11RF005 operations (word_card_ops.cpp).
+    int16_t handleWordCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
 
     std::string version_;
     std::vector<uint16_t> beeps_;

@@ -33,7 +33,11 @@ public:
     // The selected card, or null with the reason: no card selected, or the
     // selected card has left the field.
     Card* active(Status& why);
-    // A failed authentication leaves the card idle, as hardware does.
+    // The card the next command reaches: the selected one, or else the card
+    // that answered the last request when it is one that needs no selection
+    // (SHC1102, FM11RF005). Null with the reason as for active().
+    Card* addressed(Status& why);
+    // A refused command leaves the card idle, as hardware does.
     void deselect();
 
     // The card leaves the field after this many more frames.
@@ -45,6 +49,7 @@ private:
     std::vector<std::pair<CardId, std::unique_ptr<Card>>> cards_;
     std::map<CardId, int> leaving_;
     std::optional<CardId> selected_;
+    std::optional<CardId> answered_; // first to answer the last request
     bool selectedLeft_ = false;
     CardId nextId_ = 1;
 };

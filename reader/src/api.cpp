@@ -61,6 +61,19 @@ std::string bytes(const uint8_t* p, size_t count) {
     return p ? toHex(std::span<const uint8_t>(p, count)) : "null";
 }
 
+// SHC1102 and FM11RF005 cards keep their password in block 8: what is written
+// there is a key and is logged like one.
+constexpr uint8_t kPasswordBlock = 8;
+
+std::string maskedWord(uint8_t block, const uint8_t* data4) {
+    if (data4 && block == kPasswordBlock) return std::string(2 * kWordSize, '*');
+    return bytes(data4, kWordSize);
+}
+
+std::string maskedWordText(uint8_t block, const Text& t) {
+    return block == kPasswordBlock ? masked(t) : quoted(t);
+}
+
 // An input the operation does not read (yet).
 std::string unread(const void* p) {
     return p ? "in" : "null";
@@ -756,9 +769,12 @@ int16_t vq_auth_shc1102(int32_t h, const uint8_t* password4) {
     return run<int16_t>(
         "vq_auth_shc1102",
         [&] {
-            return Args{num(h), unread(password4)};
+            return Args{num(h), password4 ? std::string(2 * kWordSize, '*') : "null"};
         },
-        [&] { return notSupported(h, {password4}); });
+        [&]() -> int16_t {
+            if (!password4) return VQ_ERR_ARG;
+            return call(h, Op::AuthShc1102, PayloadWriter().raw({password4, kWordSize}));
+        });
 }
 
 int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
@@ -767,16 +783,25 @@ int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
         [&] {
             return Args{num(h), num(block), kOut};
         },
-        [&] { return notSupported(h, {data4}); });
+        [&]() -> int16_t {
+            if (!data4 || !validWordBlock(block)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadShc1102, PayloadWriter().u8(block), answer, kWordSize);
+            if (st == VQ_OK) std::memcpy(data4, answer.data(), kWordSize);
+            return st;
+        });
 }
 
 int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t* data4) {
     return run<int16_t>(
         "vq_write_shc1102",
         [&] {
-            return Args{num(h), num(block), unread(data4)};
+            return Args{num(h), num(block), maskedWord(block, data4)};
         },
-        [&] { return notSupported(h, {data4}); });
+        [&]() -> int16_t {
+            if (!data4 || !validWordBlock(block)) return VQ_ERR_ARG;
+            return call(h, Op::WriteShc1102, PayloadWriter().u8(block).raw({data4, kWordSize}));
+        });
 }
 
 int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
@@ -785,7 +810,16 @@ int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
         [&] {
             return Args{num(h), kOut};
         },
-        [&] { return notSupported(h, {serial9}); });
+        [&]() -> int16_t {
+            if (!serial9) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::SerialFm11rf005, {}, answer, kWordSize);
+            if (st != VQ_OK) return st;
+            // The serial number as the other card operations return it, most significant digit first.
+            const uint8_t digits[] = {answer[3], answer[2], answer[1], answer[0]};
+            putHex(digits, serial9);
+            return VQ_OK;
+        });
 }
 
 int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
@@ -794,16 +828,28 @@ int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
         [&] {
             return Args{num(h), num(address), kOut};
         },
-        [&] { return notSupported(h, {data9}); });
+        [&]() -> int16_t {
+            if (!data9 || !validWordBlock(address)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadFm11rf005, PayloadWriter().u8(address), answer, kWordSize);
+            if (st == VQ_OK) putHex(answer, data9);
+            return st;
+        });
 }
 
 int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8) {
+    // Exactly 8 digits: the ninth character must be the terminator.
+    const Text text = readText(data8, 2 * kWordSize + 1);
     return run<int16_t>(
         "vq_write_fm11rf005_hex",
         [&] {
-            return Args{num(h), num(address), unread(data8)};
+            return Args{num(h), num(address), maskedWordText(address, text)};
         },
-        [&] { return notSupported(h, {data8}); });
+        [&]() -> int16_t {
+            auto data = exactHex(text, kWordSize);
+            if (!data || !validWordBlock(address)) return VQ_ERR_ARG;
+            return call(h, Op::WriteFm11rf005, PayloadWriter().u8(address).raw(*data));
+        });
 }
 
 // ---- Conversion ----

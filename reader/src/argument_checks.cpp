@@ -71,4 +71,8 @@ bool validCpuSeat(uint8_t seat) {
     return seat >= kFirstCpuSeat && seat <= kLastCpuSeat;
 }
 
+bool validWordBlock(uint8_t block) {
+    return block < kWordCardBlocks;
+}
+
 } // namespace vq

@@ -32,4 +32,9 @@ bool validClock(std::span<const uint8_t> digits);
 bool validSettingsRange(size_t offset, size_t length);
 bool validEepromRange(int64_t offset, int64_t length);
 
+// SHC1102 and FM11RF005 cards: sixteen blocks of four bytes, 0-15.
+inline constexpr int kWordCardBlocks = 16;
+inline constexpr size_t kWordSize = 4;
+bool validWordBlock(uint8_t block);
+
 } // namespace vq

@@ -50,6 +50,13 @@ constexpr Operation kOperations[] = {
     {Op::Decrement, "Decrement", fixed(5), none},
     {Op::SetCpu, "SetCpu", fixed(1), none},
     {Op::CpuReset, "CpuReset", none, upTo(255)},
+
+    {Op::AuthShc1102, "AuthShc1102", fixed(4), none},
+    {Op::ReadShc1102, "ReadShc1102", fixed(1), fixed(4)},
+    {Op::WriteShc1102, "WriteShc1102", fixed(5), none},
+    {Op::SerialFm11rf005, "SerialFm11rf005", none, fixed(4)},
+    {Op::ReadFm11rf005, "ReadFm11rf005", fixed(1), fixed(4)},
+    {Op::WriteFm11rf005, "WriteFm11rf005", fixed(5), none},
 };
 
 static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),

@@ -47,6 +47,14 @@ enum class Op : uint8_t {
     Decrement = 0x38,
     SetCpu = 0x40,   // the contact seat or SAM slot the next calls reach
     CpuReset = 0x41, // the answer to reset of the card in that seat
+
+    // Memory cards of sixteen 4-byte blocks.
+    AuthShc1102 = 0x58,
+    ReadShc1102 = 0x59,
+    WriteShc1102 = 0x5A,
+    SerialFm11rf005 = 0x5C,
+    ReadFm11rf005 = 0x5D,
+    WriteFm11rf005 = 0x5E,
 };
 
 // A payload of `min` to `max` bytes; a fixed size has min == max.

@@ -277,11 +277,11 @@ TEST_F(MainView, RfModeCommands) {
 TEST_F(MainView, FeaturesOfLaterBuildsSaySoWithoutAnyDialog) {
     openUsb();
     vqemu::clearCallLog();
-    const int ids[] = {c::Shc1102Card, c::UltralightCard, c::Fm11rf32Card, c::Fm11rf005Card};
+    const int ids[] = {c::UltralightCard, c::Fm11rf32Card};
     for (int id : ids)
         EXPECT_TRUE(frame->runCommand(id)) << id;
     ASSERT_EQ(prompter.messages().size(), std::size(ids));
-    EXPECT_EQ(prompter.messages()[0].text, "SHC1102卡读写操作 is not available in this build yet.");
+    EXPECT_EQ(prompter.messages()[0].text, "MF Ultra Light卡读写操作 is not available in this build yet.");
     EXPECT_EQ(prompter.modalTitles(), QStringList{"Initialize Port"});
     EXPECT_TRUE(vqemu::callLog().empty());
 }

@@ -127,6 +127,8 @@ TEST_F(MifareDes, EnterAndEscapeCloseTheForm) {
         std::vector<int> finished;
         runDialog<MifareDesDialog>(c::DesCard, [&finished, key = key](MifareDesDialog& d) {
             QObject::connect(&d, &QDialog::finished, [&finished](int r) { finished.push_back(r); });
+            d.show(); // as on screen, where a dialog may make a button its default
+            d.commandEdit.setFocus();
             QTest::keyClick(&d.commandEdit, key);
         });
         EXPECT_EQ(finished, std::vector<int>{result}) << key;

@@ -137,21 +137,9 @@ TEST_F(EmulatorTest, EveryOutputOrInputPointerIsChecked) {
 }
 
 TEST_F(EmulatorTest, OperationsOfLaterCardFamiliesAreNotSupportedYet) {
-    const std::set<std::string> later = {"vq_pro_resethex",
-                                         "vq_pro_commandhex",
-                                         "vq_pro_commandlink_hex",
-                                         "vq_pro_halt",
-                                         "vq_request_b",
-                                         "vq_attrib",
-                                         "vq_setcpupara",
-                                         "vq_cpuapdu_hex",
-                                         "vq_cpudown",
-                                         "vq_auth_shc1102",
-                                         "vq_read_shc1102",
-                                         "vq_write_shc1102",
-                                         "vq_getsnr_fm11rf005_hex",
-                                         "vq_read_fm11rf005_hex",
-                                         "vq_write_fm11rf005_hex"};
+    const std::set<std::string> later = {"vq_pro_resethex", "vq_pro_commandhex", "vq_pro_commandlink_hex",
+                                         "vq_pro_halt",     "vq_request_b",      "vq_attrib",
+                                         "vq_setcpupara",   "vq_cpuapdu_hex",    "vq_cpudown"};
     for (auto& op : operations()) {
         if (later.count(op.name)) {
             EXPECT_EQ(op.call(h, false), VQ_ERR_NOT_SUPPORTED) << op.name;
