@@ -40,8 +40,9 @@ TEST_F(MifareDes, ActivatesThroughBothCascadeLevelsAndBeepsOnce) {
     EXPECT_EQ(operations(),
               (std::vector<std::string>{"vq_request", "vq_anticoll", "vq_select", "vq_anticoll2",
                                         "vq_select2", "vq_pro_resethex", "vq_beep"}));
-    EXPECT_EQ(calls("vq_request")[0].args[1], "1");
+    ASSERT_EQ(calls("vq_beep").size(), 1u);
     EXPECT_EQ(calls("vq_beep")[0].args[1], "10");
+    EXPECT_EQ(calls("vq_request")[0].args[1], "1");
     EXPECT_TRUE(prompter.messages().empty());
 }
 
