@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
     for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
                    app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
                    app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
-                   app::command::ClearingTool, app::command::Shc1102Card, app::command::Fm11rf005Card,
-                   app::command::UltralightCard, app::command::Fm11rf32Card})
+                   app::command::ClearingTool})
+        frame.runCommand(id);
+    // The other card families.
+    for (int id : {app::command::CpuCard, app::command::DesCard, app::command::Shc1102Card,
+                   app::command::Fm11rf005Card, app::command::UltralightCard, app::command::Fm11rf32Card})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

@@ -6,7 +6,6 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 
 #include <optional>
 
@@ -74,16 +73,9 @@ Shc1102Dialog::Shc1102Dialog(QWidget* parent) : CDialog(parent) {
     connect(&checkButton, &QPushButton::clicked, this, &Shc1102Dialog::checkPassword);
     connect(&readButton, &QPushButton::clicked, this, &Shc1102Dialog::read);
     connect(&writeButton, &QPushButton::clicked, this, &Shc1102Dialog::write);
+    // No OK button: Enter in a field closes the form as OK once the fields pass their checks.
+    closeOnEnter();
     ui::nameControls(*this);
-}
-
-void Shc1102Dialog::keyPressEvent(QKeyEvent* event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        accept();
-        return;
-    }
-    CDialog::keyPressEvent(event);
 }
 
 void Shc1102Dialog::checkPassword() {

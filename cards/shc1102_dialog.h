@@ -34,11 +34,6 @@ public:
     QPushButton readButton{QStringLiteral("读  卡(&R)"), this};
     QPushButton writeButton{QStringLiteral("写  卡(&W)"), this};
 
-protected:
-    // The form has no OK button: Enter in a field closes it as OK once the
-    // fields pass their checks (a focused button takes Enter itself).
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void checkPassword();
     void read();
