@@ -284,7 +284,7 @@ TEST(Features, EveryCommandOfTheViewHasItsHandler) {
     // The frame handles these itself, and the view the help.
     const std::set<int> elsewhere = {c::About, c::Exit, c::ViewToolBar, c::ViewStatusBar, c::HelpTopics};
     for (const app::CommandInfo& info : app::commandTable())
-        if (!elsewhere.count(info.id)) EXPECT_NE(handlers.find(info.id), nullptr) << info.id;
+        EXPECT_TRUE(elsewhere.count(info.id) || handlers.find(info.id)) << info.id;
 }
 
 TEST_F(MainView, HelpOpensTheFileBesideTheProgram) {

@@ -107,15 +107,23 @@ TEST_F(CpuCard, CommandsGoAsWholeBytes) {
 
 TEST_F(CpuCard, AContactCardAnswersItsResetAndItsCommands) {
     dialog([](CpuCardDialog& d) {
+        d.contactResetButton.click(); // the SAM in slot 1, a T=1 card
+        EXPECT_EQ(d.contactAnswerMeaning.text(),
+                  "ATR: direct convention; T=1; TA1=18 (Fi 372, Di 12) TC1=00 TD1=81 TD2=31 TA3=FE TB3=45; "
+                  "historical bytes 53 41 4D 31 32 36; TCK AF correct");
         d.seatRadio.click();
-        d.contactResetButton.click();
-        EXPECT_FALSE(d.contactAnswerEdit.text().isEmpty());
-        EXPECT_TRUE(d.contactAnswerMeaning.text().startsWith("ATR: direct convention"))
-            << d.contactAnswerMeaning.text().toStdString();
+        d.contactResetButton.click(); // the CPU card in the seat, T=0
+        EXPECT_EQ(d.contactAnswerEdit.text(), "3B6600005441504C4142");
+        EXPECT_EQ(d.contactAnswerMeaning.text(),
+                  "ATR: direct convention; T=0; TB1=00 TC1=00; historical bytes 54 41 50 4C 41 42");
         d.contactCommandEdit.setText("00A40000023F00"); // select the master file
         d.contactSendButton.click();
-        EXPECT_TRUE(d.contactResponseEdit.text().endsWith("9000"))
-            << d.contactResponseEdit.text().toStdString();
+        EXPECT_TRUE(d.contactStatusMeaning.text().endsWith("more bytes available (GET RESPONSE)"))
+            << d.contactStatusMeaning.text().toStdString();
+        const int waiting = d.contactResponseEdit.text().right(2).toInt(nullptr, 16);
+        d.contactCommandEdit.setText(QStringLiteral("00C00000%1").arg(waiting, 2, 16, QChar(u'0')));
+        d.contactSendButton.click();
+        EXPECT_EQ(d.contactResponseEdit.text().size(), 2 * waiting + 4);
         EXPECT_EQ(d.contactStatusMeaning.text(), "9000: success");
         d.contactCommandEdit.setText("00EE000000");
         d.contactSendButton.click();
@@ -123,6 +131,7 @@ TEST_F(CpuCard, AContactCardAnswersItsResetAndItsCommands) {
         EXPECT_EQ(d.contactStatusMeaning.text(), "6D00: instruction code not supported or invalid");
         d.powerDownButton.click();
         d.contactSendButton.click(); // a card without power answers nothing
+        EXPECT_EQ(d.contactResponseEdit.text(), "6D00") << "kept";
     });
     ASSERT_EQ(calls("vq_cpudown").size(), 1u);
     ASSERT_EQ(prompter.messages().size(), 1u);
@@ -220,6 +229,62 @@ TEST_F(CpuCard, FieldOffAndResetReportOnlyTheirFailures) {
                                          ui::Icon::Exclamation, "Close the RF failed!", ui::Buttons::Ok},
                                         {ui::BoxKind::Application, ui::kApplicationTitle,
                                          ui::Icon::Exclamation, "Reset the RF failed!", ui::Buttons::Ok}}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CpuCard, ATypeBCardAnswersItsRequestAndItsCommands) {
+    vqemu::clearField();
+    vqemu::placeTypeBCard();
+    dialog([](CpuCardDialog& d) {
+        d.typeBRadio.click();
+        d.contactlessResetButton.click();
+        EXPECT_EQ(d.contactlessAnswerEdit.text().size(), 26);
+        EXPECT_TRUE(d.contactlessAnswerEdit.text().startsWith("502A613F90"));
+        EXPECT_TRUE(d.contactlessAnswerMeaning.text().startsWith("ATQB: identifier 2A613F90;"))
+            << d.contactlessAnswerMeaning.text().toStdString();
+        d.contactlessCommandEdit.setText("0084000008"); // get challenge
+        d.contactlessSendButton.click();
+        EXPECT_EQ(d.contactlessResponseEdit.text().size(), 2 * 8 + 4);
+        EXPECT_EQ(d.contactlessStatusMeaning.text(), "9000: success");
+    });
+    EXPECT_EQ(calls("vq_config_card")[0].args[1], "66");
+    const auto attrib = calls("vq_attrib");
+    ASSERT_EQ(attrib.size(), 1u);
+    EXPECT_EQ(attrib[0].args[1], "2A613F90") << "bytes 1-4 of the answer";
+    EXPECT_EQ(calls("vq_request_b")[0].args,
+              (std::vector<std::string>{attrib[0].args[0], "0", "0", "0", "out"}));
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(CpuCard, ATypeACardGivesLongAnswersThroughChainedFrames) {
+    vqemu::clearField();
+    vqemu::placeCard(vqemu::CardKind::MifarePro);
+    dialog([](CpuCardDialog& d) {
+        d.typeARadio.click();
+        d.contactlessResetButton.click();
+        EXPECT_EQ(d.contactlessAnswerEdit.text(), "0B7833800254415050524F");
+        EXPECT_EQ(d.contactlessAnswerMeaning.text(), "ATS: frames up to 256 bytes; TA=33 TB=80 (FWI 8, SFGI "
+                                                     "0) TC=02; historical bytes 54 41 50 50 52 4F");
+        for (const char* command : {"00A4040C08F05441504C414201", "00A4000C020102"}) {
+            d.contactlessCommandEdit.setText(command);
+            d.contactlessSendButton.click();
+            EXPECT_EQ(d.contactlessResponseEdit.text(), "9000") << command;
+        }
+        d.contactlessCommandEdit.setText("00B00000F0"); // the whole 240-byte file
+        d.contactlessSendButton.click();
+        EXPECT_EQ(d.contactlessResponseEdit.text().size(), 2 * 240 + 4);
+        EXPECT_TRUE(d.contactlessResponseEdit.text().startsWith("000102"));
+        d.contactlessCommandEdit.setText("80B0000000"); // a class the card does not know
+        d.contactlessSendButton.click();
+        EXPECT_EQ(d.contactlessStatusMeaning.text(), "6E00: class not supported");
+    });
+    for (const auto& sent : calls("vq_pro_commandlink_hex"))
+        EXPECT_EQ(std::vector<std::string>(sent.args.end() - 2, sent.args.end()),
+                  (std::vector<std::string>{"7", "56"}));
+    EXPECT_TRUE(prompter.messages().empty());
 }
 
 } // namespace

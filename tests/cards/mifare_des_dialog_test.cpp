@@ -25,6 +25,12 @@ protected:
             d.reject();
         });
     }
+    // The calls that reach the reader, without the library's hexadecimal conversions.
+    static std::vector<std::string> readerCalls() {
+        auto names = operations();
+        std::erase_if(names, [](const std::string& name) { return name == "a_hex" || name == "hex_a"; });
+        return names;
+    }
     std::size_t beeps() const { return vqemu::readerState().beeps.size() - beepsAtStart; }
     vqemu::CardId des = 0;
     std::size_t beepsAtStart = 0;
@@ -34,10 +40,11 @@ TEST_F(MifareDes, ActivatesThroughBothCascadeLevelsAndBeepsOnce) {
     dialog([](MifareDesDialog& d) {
         EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
         d.resetButton.click();
-        EXPECT_FALSE(d.answerEdit.text().isEmpty());
-        EXPECT_TRUE(d.answerMeaning.text().startsWith("ATS: ")) << d.answerMeaning.text().toStdString();
+        EXPECT_EQ(d.answerEdit.text(), "0B75338002544150444553");
+        EXPECT_EQ(d.answerMeaning.text(), "ATS: frames up to 64 bytes; TA=33 TB=80 (FWI 8, SFGI 0) TC=02; "
+                                          "historical bytes 54 41 50 44 45 53");
     });
-    EXPECT_EQ(operations(),
+    EXPECT_EQ(readerCalls(),
               (std::vector<std::string>{"vq_request", "vq_anticoll", "vq_select", "vq_anticoll2",
                                         "vq_select2", "vq_pro_resethex", "vq_beep"}));
     ASSERT_EQ(calls("vq_beep").size(), 1u);
@@ -50,7 +57,7 @@ TEST_F(MifareDes, AMifareOneCardIsRefusedBeforeAnyAnticollision) {
     vqemu::clearField();
     vqemu::placeCard(vqemu::CardKind::MifareOne);
     dialog([](MifareDesDialog& d) { d.resetButton.click(); });
-    EXPECT_EQ(operations(), std::vector<std::string>{"vq_request"});
+    EXPECT_EQ(readerCalls(), std::vector<std::string>{"vq_request"});
     EXPECT_EQ(prompter.messageTexts(), QStringList{"此卡不是 MF DES卡"});
     EXPECT_EQ(prompter.messages()[0].caption, ui::kApplicationTitle);
     EXPECT_EQ(prompter.messages()[0].icon, ui::Icon::Exclamation);
