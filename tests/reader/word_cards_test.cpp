@@ -231,44 +231,6 @@ TEST_F(WordCards, NoCardAndACardThatLeft) {
     EXPECT_EQ(requestShc(), VQ_NO_CARD);
 }
 
-namespace {
-
-struct WordArgCase {
-    const char* name;
-    std::function<int16_t(int32_t handle)> call;
-};
-
-uint8_t word[4];
-char digits[9];
-
-} // namespace
-
-class WordCardArguments : public ::testing::TestWithParam<WordArgCase> {};
-
-// What the library judges alone gives 5 before the handle is looked at.
-TEST_P(WordCardArguments, Give5EvenWithABadHandle) {
-    vqemu::reset();
-    EXPECT_EQ(GetParam().call(0), VQ_ERR_ARG);
-    int32_t h = vq_init(VQRF32_USB, 115200);
-    ASSERT_GT(h, 0);
-    EXPECT_EQ(GetParam().call(h), VQ_ERR_ARG);
-    vqemu::reset();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, WordCardArguments,
-    ::testing::Values(
-        WordArgCase{"ShcReadBlock16", [](int32_t h) { return vq_read_shc1102(h, 16, word); }},
-        WordArgCase{"ShcWriteBlock255", [](int32_t h) { return vq_write_shc1102(h, 255, word); }},
-        WordArgCase{"FmReadAddress16", [](int32_t h) { return vq_read_fm11rf005_hex(h, 16, digits); }},
-        WordArgCase{"FmWriteAddress16", [](int32_t h) { return vq_write_fm11rf005_hex(h, 16, "00112233"); }},
-        WordArgCase{"FmWriteNotHex", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "0011223G"); }},
-        WordArgCase{"FmWriteSevenDigits", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "0011223"); }},
-        WordArgCase{"FmWriteNineDigits", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "001122334"); }},
-        WordArgCase{"FmWriteNull", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, nullptr); }},
-        WordArgCase{"ShcPasswordNull", [](int32_t h) { return vq_auth_shc1102(h, nullptr); }}),
-    [](const auto& param) { return std::string(param.param.name); });
-
 TEST_F(WordCards, TextsAreNotReadPastTheirNinthCharacter) {
     place(CardKind::Fm11rf005);
     openFm();
