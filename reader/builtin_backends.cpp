@@ -2,15 +2,20 @@
 // themselves, where the core and the emulator meet: the core names no link.
 #include "emulator/emulated_link.h"
 #include "src/link_factory.h"
+#include "src/pcsc_link.h"
 #include "src/port_devices.h"
 #include "src/serial_link.h"
 
 namespace vq {
 
 void registerBuiltInBackends(LinkFactory& factory) {
-    // USB is the emulated reader unless VQRF32_USB names a USB-serial reader.
+    // USB is the emulated reader unless VQRF32_USB names a PC/SC reader
+    // (pcsc:NAME) or a USB-serial one.
     factory.setBackend(Transport::Usb, [](int16_t) -> std::unique_ptr<Link> {
-        if (auto device = usbDevice()) return std::make_unique<SerialLink>(*device);
+        if (auto device = usbDevice()) {
+            if (auto pattern = pcscPattern(*device)) return std::make_unique<PcscLink>(*pattern);
+            return std::make_unique<SerialLink>(*device);
+        }
         return std::make_unique<vqemu::EmulatedLink>();
     });
     factory.setBackend(Transport::Serial,

@@ -3,7 +3,8 @@
 // and tests may put their own in place.
 //
 //   port 100 (USB)     Transport::Usb     the emulated reader, or a serial link
-//                                         when VQRF32_USB names a device
+//                                         when VQRF32_USB names a device, or a
+//                                         PC/SC reader for pcsc:NAME
 //   ports 0-19 (COM)   Transport::Serial  a serial link (port_devices.h)
 #pragma once
 
