@@ -31,6 +31,8 @@ public:
     // Serial number at cascade level 1 or 2, low byte first as the card sends it.
     uint32_t serial(int level) const;
     bool cascaded() const { return uid_.size() == 7; }
+    // The serial number's bytes as the card sends them: 4, or 7 for a cascaded card.
+    const std::vector<uint8_t>& uid() const { return uid_; }
     static bool hasSevenByteSerial(CardKind kind) { return common::cardFamily(kind).sevenByteSerial; }
     bool answersTypeARequest() const { return kind_ != CardKind::Shc1102 && !typeB(); }
     // A Type B card answers REQB and ATTRIB only (type_b_card.h).

@@ -9,6 +9,7 @@ namespace vqemu {
 
 const char kEmuUsage[] =
     R"(Usage: vqrf32-emu [--pty | --device PATH] [--baud RATE] [--address N] [--cards LIST]
+       vqrf32-emu --vpcd HOST:PORT [--cards LIST]
 
 The emulated reader of libvqrf32 on a serial line, for the library and the
 program to open like a reader on a COM port.
@@ -27,6 +28,15 @@ program to open like a reader on a COM port.
                    m1,s70:0A1B2C3D,m1:@card.bin,typeb,sam2:empty (empty: no
                    card in the field; without the option: VQRF32_EMU_CARDS,
                    or one m1 card)
+  --vpcd HOST:PORT  no reader on a line: the first card of the field as a card
+                   in a PC/SC contactless reader, through vsmartcard's vpcd
+                   driver listening at HOST:PORT (pcscd's first virtual slot
+                   is 127.0.0.1:35963). It answers the card-access commands
+                   of class FF (GET DATA, LOAD KEYS, GENERAL AUTHENTICATE,
+                   READ BINARY, UPDATE BINARY, the value-block commands FF B1
+                   and FF D7); a CPU card takes every other APDU. HOST:PORT is
+                   printed on the first line once connected; ending the
+                   program takes the card out of the reader
   --help           this text
 
 Signals: SIGUSR1 switches the reader off and on (a rate set with
@@ -42,6 +52,10 @@ with "ok COMMAND" (or "unknown COMMAND"):
   answer     answers again
   vanish     the program ends as soon as the next request arrives, unanswered
   power      as SIGUSR1
+
+With --vpcd, standard input takes: silent (no answer until "answer"),
+answer, vanish (the card leaves at the next command, unanswered), and
+remove (the card leaves now).
 
 Example, with the program's COM3 on it:
   vqrf32-emu --pty --baud 115200 --cards m1,s70 --address 1
@@ -98,6 +112,16 @@ std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.address = static_cast<uint8_t>(a);
+        } else if (arg == "--vpcd") {
+            if (!take()) return std::nullopt;
+            const auto colon = value.rfind(':');
+            unsigned port = 0;
+            if (colon == std::string_view::npos || colon == 0 || !number(value.substr(colon + 1), port) ||
+                port == 0 || port > 65535) {
+                error = "not HOST:PORT: " + std::string(value);
+                return std::nullopt;
+            }
+            o.vpcd = value;
         } else if (arg == "--cards") {
             if (!take()) return std::nullopt;
             o.cards = std::string(value);

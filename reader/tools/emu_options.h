@@ -12,6 +12,7 @@ struct EmuOptions {
     int32_t baud = 115200;            // the reader's own rate
     uint8_t address = 1;              // its RS-485 address
     std::optional<std::string> cards; // VQRF32_EMU_CARDS syntax; unset: the environment's
+    std::string vpcd;                 // HOST:PORT of a vpcd reader slot: a card in a PC/SC reader instead
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include "../src/serial_port.h"
 #include "emu_options.h"
 #include "line_faults.h"
+#include "vpcd_card.h"
 
 #include <array>
 #include <cerrno>
@@ -13,9 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -98,6 +103,148 @@ private:
     std::string pending_;
 };
 
+// Signals arrive only while waiting for input (ppoll with `waiting`), so none
+// is lost between a check and the wait.
+void catchSignals(sigset_t& waiting) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) {
+        sigaddset(&blocked, s);
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigaction(s, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+}
+
+// ---- A card in a PC/SC reader, through vsmartcard's vpcd ----
+//
+// Every message either way is a two-byte big-endian length and a payload. A
+// one-byte message from vpcd is a control code (00 power off, 01 power on,
+// 02 reset, 04 the answer to reset, the only one answered); anything longer
+// is an APDU, answered with the response and status word.
+
+int connectTo(const std::string& hostPort) {
+    const auto colon = hostPort.rfind(':');
+    const std::string host = hostPort.substr(0, colon), port = hostPort.substr(colon + 1);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd >= 0 && connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (fd >= 0) {
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    return fd;
+}
+
+// Exactly n bytes, or false when the connection ended.
+bool readAll(int fd, uint8_t* p, size_t n) {
+    while (n > 0) {
+        // vpcd writes length and payload apart: without a quick ACK each
+        // exchange would wait for the delayed one.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+        ssize_t got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool sendMessage(int fd, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> out{static_cast<uint8_t>(payload.size() >> 8), static_cast<uint8_t>(payload.size())};
+    out.insert(out.end(), payload.begin(), payload.end());
+    size_t sent = 0;
+    while (sent < out.size()) {
+        ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int serveVpcd(vqemu::EmulatedReader& reader, const std::string& hostPort) {
+    sigset_t waiting;
+    catchSignals(waiting);
+    // pcscd may still be starting: try for a while.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0 && !stopRequested; ++attempt) {
+        fd = connectTo(hostPort);
+        if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (fd < 0) {
+        std::fprintf(stderr, "vqrf32-emu: cannot connect to vpcd at %s\n", hostPort.c_str());
+        return 1;
+    }
+    vqemu::VpcdCard card(reader.field);
+    card.reset();
+    say(hostPort);
+
+    Commands commands;
+    bool stdinOpen = true, silent = false, vanish = false;
+    while (!stopRequested) {
+        pollfd fds[] = {{fd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (ppoll(fds, 2, nullptr, &waiting) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        bool removed = false;
+        if (fds[1].revents) {
+            stdinOpen = commands.read([&](const std::string& command) {
+                const bool known =
+                    command == "silent" || command == "answer" || command == "vanish" || command == "remove";
+                if (command == "silent") silent = true;
+                if (command == "answer") silent = false;
+                if (command == "vanish") vanish = true;
+                say((known ? "ok " : "unknown ") + command);
+                if (command == "remove") removed = true;
+            });
+        }
+        if (removed) break;
+        if (!fds[0].revents) continue;
+        std::array<uint8_t, 2> length;
+        if (!readAll(fd, length.data(), length.size())) break; // vpcd went away
+        std::vector<uint8_t> message(static_cast<size_t>(length[0] << 8 | length[1]));
+        if (!readAll(fd, message.data(), message.size())) break;
+        if (vanish) break; // taken out in the middle of a command
+        if (silent) continue;
+        if (message.size() == 1) {
+            switch (message[0]) {
+            case 0x00:
+                card.powerOff();
+                break;
+            case 0x01:
+            case 0x02:
+                card.reset();
+                break;
+            case 0x04:
+                if (!sendMessage(fd, card.atr())) stopRequested = 1;
+                break;
+            default:
+                break;
+            }
+            continue;
+        }
+        if (!sendMessage(fd, card.apdu(message))) break;
+    }
+    close(fd);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +269,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vqrf32-emu: cards that cannot be used:\n%s", error.c_str());
         return 2;
     }
+    if (!options->vpcd.empty()) return serveVpcd(reader, options->vpcd);
     reader.setAddress(options->address);
     reader.listenAt(options->baud);
     int32_t ownBaud = options->baud;
@@ -133,17 +281,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Signals arrive only while waiting for input, so none is lost between a check and the wait.
-    sigset_t blocked, waiting;
-    sigemptyset(&blocked);
-    for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGHUP}) {
-        sigaddset(&blocked, s);
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigaction(s, &action, nullptr);
-    }
-    std::signal(SIGPIPE, SIG_IGN);
-    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigset_t waiting;
+    catchSignals(waiting);
     say(line->path);
 
     vqemu::RequestStream requests(reader);
