@@ -1,0 +1,9 @@
+// The PC/SC tests enter their namespaces before GoogleTest (or anything
+// else) starts a thread: a mount namespace cannot be left by one thread alone.
+#include "pcsc_fixture.h"
+
+int main(int argc, char** argv) {
+    pcsctest::setSandboxError(pcsctest::missingTools() ? std::string() : pcsctest::enterSandbox());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
