@@ -148,8 +148,10 @@ void PortDialog::openPort() {
                                      : QStringLiteral("Initialize port Error!"));
         return;
     }
-    // Only a reader that answers is accepted.
-    if (reader_.beep(kBeep10ms) != VQ_OK) {
+    // Only a reader that answers is accepted. One without a buzzer we can
+    // reach (a PC/SC reader) answers that it cannot beep: that is an answer.
+    const std::int16_t beep = reader_.beep(kBeep10ms);
+    if (beep != VQ_OK && beep != VQ_ERR_NOT_SUPPORTED) {
         reader_.close();
         ui::informationBox(this, QStringLiteral("Initialize port Error!"));
         return;
@@ -167,7 +169,8 @@ void PortDialog::detectBaudRate() {
     for (std::size_t i = 0; i < kBaudRates.size(); ++i) {
         reader_ = Reader::open(port, kBaudRates[i], Reader::Mode::Bus);
         if (!reader_.isOpen()) continue;
-        if (reader_.beep(kBeep10ms) == VQ_OK) {
+        const std::int16_t beep = reader_.beep(kBeep10ms);
+        if (beep == VQ_OK || beep == VQ_ERR_NOT_SUPPORTED) {
             wait.restore();
             ui::appMessageBox(QStringLiteral("Baud Rate:%1").arg(kBaudRates[i]));
             baudIndex = static_cast<int>(i);

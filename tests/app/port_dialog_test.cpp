@@ -154,6 +154,18 @@ TEST_F(PortDialogTest, ReaderThatDoesNotBeepIsClosedAndTheNextTryWorks) {
     EXPECT_EQ(prompter.messages().size(), 1u);
 }
 
+TEST_F(PortDialogTest, AReaderWithoutABuzzerIsAcceptedAllTheSame) {
+    // A PC/SC reader answers the beep with "not supported": it answered.
+    vqemu::failCall("vq_beep", 1, VQ_ERR_NOT_SUPPORTED);
+    openPort([this](PortDialog& d) {
+        d.okButton.click();
+        EXPECT_TRUE(ended(d));
+    });
+    EXPECT_TRUE(session().isOpen());
+    EXPECT_TRUE(calls("vq_exit").empty());
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
 TEST_F(PortDialogTest, Rs485OpenUsesTheAddress) {
     openPort([](PortDialog& d) {
         d.rs485Box.click();
