@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <net/if.h>
 #include <sched.h>
 #include <spawn.h>
@@ -152,6 +153,13 @@ PcscService::~PcscService() {
     }
 }
 
+std::string PcscService::log() const {
+    std::ifstream in(logPath_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kShown = 2000;
+    return text.size() > kShown ? text.substr(text.size() - kShown) : text;
+}
+
 bool waitForCard(const std::string& reader, bool present, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
@@ -178,23 +186,26 @@ bool VirtualCard::remove() {
     return waitForCard(reader_, false, std::chrono::seconds(10));
 }
 
-std::unique_ptr<PcscService> PcscTest::service_;
+namespace {
+std::unique_ptr<PcscService> suiteService;
+}
 
-void PcscTest::SetUpTestSuite() {
+void startSuiteService() {
     if (missingTools() || !sandboxError().empty()) return;
-    service_ = std::make_unique<PcscService>();
+    suiteService = std::make_unique<PcscService>();
 }
 
-void PcscTest::TearDownTestSuite() {
-    service_.reset();
+void stopSuiteService() {
+    suiteService.reset();
 }
 
-void PcscTest::SetUp() {
-    if (auto missing = missingTools()) GTEST_SKIP() << *missing;
-    ASSERT_EQ(sandboxError(), "") << "the PC/SC tests run pcscd in namespaces of their own";
-    ASSERT_TRUE(service_ && service_->started())
-        << "pcscd did not start; see " << (service_ ? service_->log() : "");
-    setenv("VQRF32_USB", ("pcsc:" + kReader).c_str(), 1);
+std::optional<std::string> serviceProblem() {
+    if (!sandboxError().empty())
+        return "the PC/SC tests run pcscd in namespaces of their own, and could not enter them: " +
+               sandboxError();
+    if (!suiteService || !suiteService->started())
+        return "pcscd did not start" + (suiteService ? ":\n" + suiteService->log() : std::string());
+    return std::nullopt;
 }
 
 void PcscTest::TearDown() {

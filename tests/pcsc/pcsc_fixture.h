@@ -42,7 +42,8 @@ public:
     PcscService& operator=(const PcscService&) = delete;
     // True once pcscd runs and lists the virtual reader.
     bool started() const { return started_; }
-    const std::string& log() const { return logPath_; }
+    // What pcscd wrote, its last lines.
+    std::string log() const;
 
 private:
     pid_t pid_ = -1;
@@ -71,13 +72,29 @@ private:
     bool inserted_ = false;
 };
 
+// pcscd for a whole suite: started by its SetUpTestSuite, ended by its TearDownTestSuite.
+void startSuiteService();
+void stopSuiteService();
+// Why the suite's tests cannot run (the sandbox, pcscd), or nothing.
+std::optional<std::string> serviceProblem();
+
+// Skips a test when the tools are not installed, fails it when pcscd could
+// not be started, and otherwise points port USB at the virtual reader.
+#define PCSC_TEST_PREPARE()                                                                                  \
+    do {                                                                                                     \
+        if (auto missing = ::pcsctest::missingTools()) GTEST_SKIP() << *missing;                             \
+        auto problem = ::pcsctest::serviceProblem();                                                         \
+        ASSERT_FALSE(problem) << *problem;                                                                   \
+        setenv("VQRF32_USB", ("pcsc:" + ::pcsctest::kReader).c_str(), 1);                                    \
+    } while (false)
+
 // A suite with pcscd running for all its tests and VQRF32_USB pointing port
 // USB at the virtual reader. Skips when the tools are not installed.
 class PcscTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-    void SetUp() override;
+    static void SetUpTestSuite() { startSuiteService(); }
+    static void TearDownTestSuite() { stopSuiteService(); }
+    void SetUp() override { PCSC_TEST_PREPARE(); }
     void TearDown() override;
 
     // Puts a card of these kinds in the reader (VQRF32_EMU_CARDS syntax).
@@ -87,9 +104,6 @@ protected:
 
     std::unique_ptr<VirtualCard> card;
     int32_t handle = 0;
-
-private:
-    static std::unique_ptr<PcscService> service_;
 };
 
 // How long a call took.
