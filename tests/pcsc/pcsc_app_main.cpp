@@ -5,7 +5,7 @@
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    pcsctest::setSandboxError(pcsctest::missingTools() ? std::string() : pcsctest::enterSandbox());
+    pcsctest::setSandboxError(vqemu::missingTools() ? std::string() : vqemu::enterSandbox());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -3,7 +3,7 @@
 #include "pcsc_fixture.h"
 
 int main(int argc, char** argv) {
-    pcsctest::setSandboxError(pcsctest::missingTools() ? std::string() : pcsctest::enterSandbox());
+    pcsctest::setSandboxError(vqemu::missingTools() ? std::string() : vqemu::enterSandbox());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
