@@ -3,6 +3,8 @@
 #include "frame.h"
 #include "pcsc_reader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -23,23 +25,43 @@ std::optional<std::string> pcscPattern(const std::string& device) {
 
 // Shared between the link and its thread, so that a thread stuck in PC/SC
 // may outlive a link that was closed meanwhile and clean up after itself.
+//
+// Handing a request over and its answer back costs two thread wake-ups,
+// more than a PC/SC exchange with a fast reader takes. So each side first
+// waits up to a millisecond giving way (sched_yield) and watching a flag, and only
+// then sleeps: one read after another passes between threads that are awake.
 struct PcscLink::Worker {
     std::mutex mutex;
     std::condition_variable wake;
-    std::optional<Request> job;
-    std::optional<Response> done;
-    bool busy = false;     // a request is being answered
-    bool given_up = false; // its caller stopped waiting
-    bool stop = false;
+    // Set under the mutex, read without it while giving way.
+    std::atomic<bool> hasJob{false};
+    std::atomic<bool> hasAnswer{false};
+    std::atomic<bool> stop{false};
+    Request job;
+    Response answer;
+    bool busy = false;    // a request is being answered
+    bool givenUp = false; // its caller stopped waiting
     std::unique_ptr<PcscReader> reader;
+
+    // Waits until flag is set or the deadline, giving way for a while first.
+    bool await(std::unique_lock<std::mutex>& lock, const std::atomic<bool>& flag,
+               std::chrono::steady_clock::time_point deadline) {
+        const auto spinUntil = std::min(deadline, std::chrono::steady_clock::now() + kAwake);
+        lock.unlock();
+        while (!flag.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil)
+            std::this_thread::yield();
+        lock.lock();
+        return wake.wait_until(lock, deadline, [&] { return flag.load(std::memory_order_acquire); });
+    }
 
     void run() {
         std::unique_lock lock(mutex);
         for (;;) {
-            wake.wait(lock, [&] { return stop || job.has_value(); });
+            while (!hasJob && !stop)
+                await(lock, hasJob, std::chrono::steady_clock::now() + std::chrono::hours(1));
             if (stop) break;
-            Request request = std::move(*job);
-            job.reset();
+            hasJob = false;
+            Request request = std::move(job);
             lock.unlock();
             Response response;
             response.address = request.address;
@@ -48,17 +70,20 @@ struct PcscLink::Worker {
             if (response.status != 0) response.payload.clear();
             lock.lock();
             busy = false;
-            if (given_up) {
+            if (givenUp) {
                 // Whatever the card went through, find it again before using it.
-                given_up = false;
+                givenUp = false;
                 reader->forget();
-            } else {
-                done = std::move(response);
+                continue;
             }
+            answer = std::move(response);
+            hasAnswer = true;
             wake.notify_all();
         }
         reader.reset(); // disconnects, on this thread, where PC/SC was used
     }
+
+    static constexpr std::chrono::microseconds kAwake{1000};
 };
 
 PcscLink::PcscLink(std::string pattern) : pattern_(std::move(pattern)) {}
@@ -91,6 +116,7 @@ void PcscLink::close() {
     {
         std::lock_guard lock(worker_->mutex);
         worker_->stop = true;
+        worker_->hasJob = true; // wakes it
     }
     worker_->wake.notify_all();
     worker_.reset();
@@ -108,15 +134,16 @@ std::vector<uint8_t> PcscLink::exchange(std::span<const uint8_t> frame) {
     // Still stuck in the exchange given up last time: the reader is not answering.
     if (worker_->busy) return {};
     worker_->busy = true;
-    worker_->done.reset();
+    worker_->hasAnswer = false;
     worker_->job = std::move(*request);
+    worker_->hasJob = true;
     worker_->wake.notify_all();
-    if (!worker_->wake.wait_until(lock, deadline, [&] { return worker_->done.has_value(); })) {
-        worker_->given_up = true;
+    if (!worker_->await(lock, worker_->hasAnswer, deadline)) {
+        worker_->givenUp = true;
         return {};
     }
-    Response response = std::move(*worker_->done);
-    worker_->done.reset();
+    worker_->hasAnswer = false;
+    Response response = std::move(worker_->answer);
     lock.unlock();
     response.address = address;
     response.op = op;
