@@ -82,10 +82,20 @@ PcscCard::Kind cardKindOfAtr(std::span<const uint8_t> atr) {
 }
 
 KeyMemory::KeyMemory() {
-    for (auto& set : keys)
+    for (auto& set : keys_)
         for (auto& kind : set)
             for (auto& key : kind)
                 key = kFactoryKey;
+}
+
+SectorKey KeyMemory::key(int set, bool keyB, int sector) {
+    std::lock_guard lock(mutex_);
+    return keys_[set][keyB][sector];
+}
+
+void KeyMemory::store(int set, bool keyB, int sector, const SectorKey& key) {
+    std::lock_guard lock(mutex_);
+    keys_[set][keyB][sector] = key;
 }
 
 std::shared_ptr<KeyMemory> keyMemoryOf(const std::string& readerName) {
@@ -183,7 +193,9 @@ int16_t PcscReader::handle(Op op, std::span<const uint8_t> payload, std::vector<
         const uint8_t mode = in.u8(), sector = in.u8();
         auto key = in.raw(6);
         if (!validKeyMode(mode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
-        std::copy(key.begin(), key.end(), keys_->keys[mode & 3][mode >= 4][sector].begin());
+        SectorKey stored{};
+        std::copy(key.begin(), key.end(), stored.begin());
+        keys_->store(mode & 3, mode >= 4, sector, stored);
         break;
     }
     case Op::Request:
@@ -377,7 +389,7 @@ int16_t PcscReader::cardOp(Op op, PayloadReader& in, PayloadWriter& out) {
         const bool keyB = mode >= 4;
         if (op == Op::AuthStored) {
             if (where >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
-            key = keys_->keys[mode & 3][keyB][where];
+            key = keys_->key(mode & 3, keyB, where);
         }
         if (!isClassic(card_)) return VQ_ERR_NOT_SUPPORTED;
         const SectorLayout layout = layoutOf(card_);

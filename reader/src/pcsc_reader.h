@@ -16,6 +16,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,17 @@ struct PcscCard {
 PcscCard::Kind cardKindOfAtr(std::span<const uint8_t> atr);
 
 // The reader's key memory: three key sets, key A and key B, 64 sectors.
+// Handles on the same reader may use it from their threads at once.
 using SectorKey = std::array<uint8_t, 6>;
-struct KeyMemory {
+class KeyMemory {
+public:
     KeyMemory();
-    SectorKey keys[3][2][64];
+    SectorKey key(int set, bool keyB, int sector);
+    void store(int set, bool keyB, int sector, const SectorKey& key);
+
+private:
+    std::mutex mutex_;
+    SectorKey keys_[3][2][64];
 };
 // The key memory of a PC/SC reader by name, shared by every handle on it in
 // this process, as a reader's own memory would be.
