@@ -2,10 +2,9 @@
 
 #include "../src/hex.h"
 #include "classic_card.h"
+#include "common/card_image.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace vqemu {
 
@@ -28,15 +27,6 @@ std::optional<uint32_t> parseSerial(std::string_view text) {
         v = v << 4 | static_cast<uint32_t>(d);
     }
     return v;
-}
-
-std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> data(limit + 1);
-    in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    data.resize(static_cast<size_t>(in.gcount()));
-    return data;
 }
 
 } // namespace
@@ -66,11 +56,15 @@ std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std
         }
         std::string_view arg = trim(entry.substr(colon + 1));
         if (!arg.empty() && arg.front() == '@') {
+            // Any image file of ours; a name without one of its extensions is raw bytes.
             std::string path(arg.substr(1));
-            auto image = readImage(path, 4096);
-            std::unique_ptr<Card> card = image ? makeCard(*kind, *image) : nullptr;
+            const common::ImageParse image =
+                common::hasImage(*kind) ? common::readImageFile(path, *kind, common::ImageFormat::Raw)
+                                        : common::ImageParse{};
+            std::unique_ptr<Card> card = image.ok ? makeCard(*kind, image.image.bytes()) : nullptr;
             if (!card) {
-                errors += "cannot use card image '" + path + "' for " + std::string(name) + "\n";
+                errors += "cannot use card image '" + path + "' for " + std::string(name) +
+                          (image.error.empty() ? "" : " (" + image.error + ")") + "\n";
                 continue;
             }
             cards.push_back(std::move(card));
