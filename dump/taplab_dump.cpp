@@ -189,9 +189,13 @@ private:
         return std::nullopt;
     }
 
-    QString cardName(const Session& session, const CardImage& image) const {
+    // The family and the serial number as block 0 begins.
+    static QString cardName(const Session& session) {
+        std::array<std::uint8_t, 4> serial{};
+        for (std::size_t i = 0; i < serial.size(); ++i)
+            serial[i] = static_cast<std::uint8_t>(session.card.serial >> (8 * i));
         return QStringLiteral("%1 card %2")
-            .arg(QString::fromLatin1(common::cardFamily(session.card.type).chosenName), hex(image.serial));
+            .arg(QString::fromLatin1(common::cardFamily(session.card.type).chosenName), hex(serial));
     }
 
     int read(const QString& path) {
@@ -203,7 +207,7 @@ private:
         const std::string error = common::writeImageFile(path.toStdString(), report.image);
         if (!error.empty()) return fail(BadFile, text(error));
 
-        std::printf("Read the %s into %s\n", qPrintable(cardName(session, report.image)), qPrintable(path));
+        std::printf("Read the %s into %s\n", qPrintable(cardName(session)), qPrintable(path));
         std::printf("sectors read: %d of %d\n", report.sectorsRead, sectors);
         std::printf("keys found: %d key A, %d key B\n", report.keysA, report.keysB);
         if (report.cardLost) std::printf("the card left the reader: the sectors after it were not read\n");
@@ -222,17 +226,21 @@ private:
         const std::vector<int> unread = image.unreadSectors();
         if (!unread.empty() && !options_.isSet(force_))
             return fail(BadFile,
-                        QStringLiteral("%1: sectors %2 were not read into this image; give --force to "
-                                       "write the rest")
-                            .arg(path, sectorList(unread)));
+                        QStringLiteral("%1: %2 not read into this image; give --force to write the rest")
+                            .arg(path, unread.size() == 1
+                                           ? QStringLiteral("sector %1 was").arg(unread.front())
+                                           : QStringLiteral("sectors %1 were").arg(sectorList(unread))));
         dump::WriteOptions writeOptions;
         writeOptions.trailers = options_.isSet(trailers_);
         if (writeOptions.trailers) {
             const std::vector<int> malformed = dump::sectorsWithMalformedTrailers(image);
             if (!malformed.empty())
                 return fail(BadFile,
-                            QStringLiteral("%1: nothing written: the trailer of sector %2: %3")
-                                .arg(path, sectorList(malformed), mifare::malformedAccessBitsMessage()));
+                            QStringLiteral("%1, %2 %3: %4")
+                                .arg(path,
+                                     malformed.size() == 1 ? QStringLiteral("the trailer of sector")
+                                                           : QStringLiteral("the trailers of sectors"),
+                                     sectorList(malformed), mifare::malformedAccessBitsMessage()));
         }
 
         Session session;
@@ -250,7 +258,7 @@ private:
         const dump::WriteReport report = dump::writeCard(session.reader, session.card, image, session.keys,
                                                          writeOptions, progressLine("writing"));
         std::printf("Wrote %s to the %s: %d blocks in %d sectors (%s)\n", qPrintable(path),
-                    qPrintable(cardName(session, image)), report.blocksWritten, report.sectorsWritten,
+                    qPrintable(cardName(session)), report.blocksWritten, report.sectorsWritten,
                     writeOptions.trailers ? "data blocks and trailers; block 0 is never written"
                                           : "data blocks only; trailers with --trailers");
         if (!report.skippedSectors.empty())
