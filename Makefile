@@ -1,5 +1,5 @@
 # The project's commands. Each one installs what is missing first.
-.PHONY: bootstrap run test test-release bench fuzz screenshots clean
+.PHONY: bootstrap run test test-release bench fuzz screenshots package test-package clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -37,6 +37,16 @@ fuzz: bootstrap
 
 screenshots: bootstrap
 	scripts/take-screenshots build/release
+
+# The Debian package, in build/package: the program, the library, the tools, their manual pages.
+package: bootstrap
+	cmake --preset package
+	cmake --build --preset package
+	cd build/package && cpack
+
+# The package built and checked: its contents, its dependencies, its programs run from an extracted tree.
+test-package: package
+	scripts/check-package build/package
 
 clean:
 	rm -rf build
