@@ -81,8 +81,11 @@ dump::Progress progressLine(const char* verb) {
     if (isatty(STDERR_FILENO) == 0) return {};
     return {[verb](int sector, int sectors) {
         std::fprintf(stderr, "\r%s sector %d of %d", verb, sector + 1, sectors);
-        if (sector + 1 == sectors) std::fprintf(stderr, "\n");
     }};
+}
+
+void endProgressLine() {
+    if (isatty(STDERR_FILENO) != 0) std::fprintf(stderr, "\n");
 }
 
 struct Session {
@@ -203,6 +206,7 @@ private:
         if (auto status = start(session)) return *status;
         const dump::ReadReport report =
             dump::readCard(session.reader, session.card, session.keys, progressLine("reading"));
+        endProgressLine();
         const int sectors = report.image.layout().sectorCount();
         const std::string error = common::writeImageFile(path.toStdString(), report.image);
         if (!error.empty()) return fail(BadFile, text(error));
@@ -210,7 +214,8 @@ private:
         std::printf("Read the %s into %s\n", qPrintable(cardName(session)), qPrintable(path));
         std::printf("sectors read: %d of %d\n", report.sectorsRead, sectors);
         std::printf("keys found: %d key A, %d key B\n", report.keysA, report.keysB);
-        if (report.cardLost) std::printf("the card left the reader: the sectors after it were not read\n");
+        if (report.cardLost)
+            std::printf("the card (or the reader) stopped answering: the sectors after it were not read\n");
         if (report.unreadSectors.empty()) return Done;
         const bool json = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
         std::printf("sectors not read: %s (%s)\n", qPrintable(sectorList(report.unreadSectors)),
@@ -223,13 +228,17 @@ private:
         const common::ImageParse file = common::readImageFile(path.toStdString());
         if (!file.ok) return fail(BadFile, text(file.error));
         CardImage image = file.image;
+        const bool json = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
+        if (!json) dump::markZeroTrailersUnread(image);
         const std::vector<int> unread = image.unreadSectors();
         if (!unread.empty() && !options_.isSet(force_))
             return fail(BadFile,
-                        QStringLiteral("%1: %2 not read into this image; give --force to write the rest")
-                            .arg(path, unread.size() == 1
-                                           ? QStringLiteral("sector %1 was").arg(unread.front())
-                                           : QStringLiteral("sectors %1 were").arg(sectorList(unread))));
+                        QStringLiteral("%1: %2 not read into this image%3; give --force to write the rest")
+                            .arg(path,
+                                 unread.size() == 1
+                                     ? QStringLiteral("sector %1 was").arg(unread.front())
+                                     : QStringLiteral("sectors %1 were").arg(sectorList(unread)),
+                                 json ? QString() : QStringLiteral(" (its trailer is zeros)")));
         dump::WriteOptions writeOptions;
         writeOptions.trailers = options_.isSet(trailers_);
         if (writeOptions.trailers) {
@@ -246,8 +255,7 @@ private:
         Session session;
         if (auto status = start(session)) return *status;
         // Raw bytes do not say which 4 KB card they are of: the card does.
-        const bool typeStated = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
-        if (!typeStated && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
+        if (!json && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
             image.type = session.card.type;
         if (image.type != session.card.type)
             return fail(OtherCard,
@@ -257,6 +265,7 @@ private:
 
         const dump::WriteReport report = dump::writeCard(session.reader, session.card, image, session.keys,
                                                          writeOptions, progressLine("writing"));
+        endProgressLine();
         std::printf("Wrote %s to the %s: %d blocks in %d sectors (%s)\n", qPrintable(path),
                     qPrintable(cardName(session)), report.blocksWritten, report.sectorsWritten,
                     writeOptions.trailers ? "data blocks and trailers; block 0 is never written"
@@ -264,7 +273,9 @@ private:
         if (!report.skippedSectors.empty())
             std::printf("left as they are (not read into the image): sectors %s\n",
                         qPrintable(sectorList(report.skippedSectors)));
-        if (report.cardLost) std::printf("the card left the reader: the sectors after it were not written\n");
+        if (report.cardLost)
+            std::printf(
+                "the card (or the reader) stopped answering: the sectors after it were not written\n");
         if (report.failedSectors.empty()) return Done;
         std::printf("sectors not written (no key, or the card refused a block): %s\n",
                     qPrintable(sectorList(report.failedSectors)));

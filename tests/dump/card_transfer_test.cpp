@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using common::CardImage;
 using common::CardType;
 using dump::SectorKey;
@@ -210,6 +212,18 @@ TEST_F(CardTransfer, MalformedTrailersAndUnreadBlocksAreNeverWritten) {
     EXPECT_EQ(onCard(20), image.blocks[20]); // the sector's data blocks are written all the same
     EXPECT_EQ(onCard(21), image.blocks[21]);
     EXPECT_EQ(onCard(25)[0], 0x25);
+}
+
+TEST(ZeroTrailers, MarkTheirSectorsNotRead) {
+    // A large sector of the S70 and a small one; a trailer with a single byte set is a trailer read.
+    CardImage image = common::blankImage(CardType::MifareS70);
+    for (int s = 0; s < 40; ++s)
+        image.blocks[static_cast<std::size_t>(image.layout().trailer(s))][9] = 0x69;
+    image.blocks[static_cast<std::size_t>(image.layout().trailer(3))] = {};
+    image.blocks[static_cast<std::size_t>(image.layout().trailer(33))] = {};
+    dump::markZeroTrailersUnread(image);
+    EXPECT_EQ(image.unreadSectors(), (std::vector<int>{3, 33}));
+    EXPECT_EQ(std::count(image.unread.begin(), image.unread.end(), 1), 4 + 16);
 }
 
 TEST_F(CardTransfer, FindsNoCardOrAnotherKind) {

@@ -144,6 +144,13 @@ TEST_F(TaplabDump, SectorsUnderOtherKeysAndUnknownKeys) {
     EXPECT_TRUE(result.output.contains(
         "sectors not read: 2 (their blocks are zeros in the image, which cannot mark them)\n"));
     EXPECT_EQ(load("partial.eml").blocks[8], common::ImageBlock{});
+    // Written back, its trailer of zeros tells the sector was not read.
+    result = run({"write", "--key", "112233445566", path("partial.eml")}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors,
+              "taplab-dump: " + path("partial.eml") +
+                  ": sector 2 was not read into this image (its trailer is zeros); give --force to "
+                  "write the rest\n");
 
     // An unread image is written back only with --force; a key file too short is refused.
     result = run({"write", "--port", "COM5", path("card.json")}, cards);
