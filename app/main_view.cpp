@@ -54,22 +54,13 @@ std::optional<CommandState> MainView::commandState(int id) const {
 
 bool MainView::onCommand(int id) {
     if (!findCommand(id) || isFrameCommand(id)) return false;
-    if (const CommandHandler* handler = handlers_.find(id)) {
-        CommandContext context{session_, this,
-                               [this](int pane, const QString& text) { setPaneText(pane, text); }};
-        (*handler)(context);
-    } else {
-        showNotAvailable(id);
-    }
+    const CommandHandler* handler = handlers_.find(id);
+    if (!handler) return false;
+    CommandContext context{session_, this,
+                           [this](int pane, const QString& text) { setPaneText(pane, text); }};
+    (*handler)(context);
     emit commandDone();
     return true;
-}
-
-// The dialogs of these commands come with later builds.
-void MainView::showNotAvailable(int id) {
-    ui::appMessageBox(
-        QStringLiteral("%1 is not available in this build yet.").arg(plainText(*findCommand(id))),
-        ui::Buttons::Ok, ui::Icon::Information);
 }
 
 void MainView::setPaneText(int pane, const QString& text) {

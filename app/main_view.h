@@ -40,7 +40,6 @@ signals:
     void commandDone();
 
 private:
-    void showNotAvailable(int id);
     // Dropped when the view is not in a window with the status panes.
     void setPaneText(int pane, const QString& text);
 

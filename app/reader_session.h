@@ -22,6 +22,9 @@ struct ReaderSession {
     CardType cardType = CardType::MifareOne;
     keys::SectorKeyTable sectorKeys; // the factory key in every sector
     int sectorNo = 0;
+    // The contact seat or SAM slot the CPU card dialog last selected, kept
+    // for the life of the program across its openings.
+    std::uint8_t cpuSlotCode = 0;
 
     // Greater than 0 while a port is open.
     std::int32_t readerHandle() const { return reader.handle(); }

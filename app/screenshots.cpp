@@ -6,6 +6,7 @@
 #include "app/command_id.h"
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
+#include "cards/fm11rf32_dialog.h"
 #include "mifare/whole_card_dialog.h"
 #include "testing/auto_test_dialog.h"
 #include "testing/param_dialogs.h"
@@ -25,6 +26,7 @@ public:
     explicit Photographer(const QDir& folder) : folder_(folder) {}
 
     ui::Answer showMessage(QWidget*, const ui::Message& message) override {
+        if (expected_.removeOne(message.text)) return ui::answersFor(message.buttons).front();
         std::fprintf(stderr, "screenshots: unexpected message \"%s\"\n", qPrintable(message.text));
         ok_ = false;
         return ui::answersFor(message.buttons).front();
@@ -37,6 +39,14 @@ public:
             card->readButton.click();
         }
         if (auto* test = qobject_cast<engines::AutoTestDialog*>(&dialog)) test->tick(); // one card's dump
+        // The FM11RF32 dialog is shown holding a sector it verified and read.
+        if (auto* fm11rf32 = qobject_cast<cards::Fm11rf32Dialog*>(&dialog)) {
+            expected_ << QStringLiteral("校验成功");
+            fm11rf32->allBox.click(); // the card is halted by the tests before
+            fm11rf32->verifyButton.click();
+            fm11rf32->readButton.click();
+            fm11rf32->blockList.setCurrentRow(1);
+        }
         dialog.show();
         QApplication::processEvents();
         QString name;
@@ -60,6 +70,7 @@ public:
 
 private:
     QDir folder_;
+    QStringList expected_; // reports of the actions taken for a picture
     bool ok_ = true;
 };
 
@@ -92,6 +103,10 @@ int main(int argc, char** argv) {
                    app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
                    app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
                    app::command::ClearingTool})
+        frame.runCommand(id);
+    // The other card families.
+    for (int id : {app::command::CpuCard, app::command::DesCard, app::command::Shc1102Card,
+                   app::command::Fm11rf005Card, app::command::UltralightCard, app::command::Fm11rf32Card})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

@@ -1,5 +1,7 @@
 #include "ui/cdialog.h"
 
+#include <QKeyEvent>
+
 namespace ui {
 
 CDialog::CDialog(QWidget* parent) : QDialog(parent) {}
@@ -10,6 +12,15 @@ void CDialog::initDialog() {
 
 void CDialog::accept() {
     if (takeIn()) QDialog::accept();
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (closeOnEnter_ && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace ui

@@ -25,12 +25,18 @@ public:
     void accept() override;
 
 protected:
+    // For a form without an OK or exit button: Enter in a field runs the
+    // plain OK step (a focused button still takes Enter itself).
+    void closeOnEnter() { closeOnEnter_ = true; }
+    void keyPressEvent(QKeyEvent* event) override;
+
     Form& form() { return form_; }
     bool takeIn() { return form_.takeIn(); }
     void showMembers() { form_.showMembers(); }
 
 private:
     Form form_;
+    bool closeOnEnter_ = false;
 };
 
 } // namespace ui

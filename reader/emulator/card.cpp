@@ -1,7 +1,10 @@
 #include "card.h"
 
 #include "classic_card.h"
+#include "ultralight_card.h"
+#include "pro_card.h"
 #include "vqrf32.h"
+#include "word_card.h"
 
 namespace vqemu {
 
@@ -66,10 +69,16 @@ Status Card::addValue(int, int32_t, bool) {
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     auto uid = uidFromSerial(kind, serial);
     if (ClassicCard::isClassic(kind)) return std::make_unique<ClassicCard>(kind, uid);
+    if (kind == CardKind::Ultralight) return std::make_unique<UltralightCard>(uid);
+    if (ProCard::isPro(kind)) return std::make_unique<ProCard>(kind, uid);
+    if (WordCard::isWordCard(kind)) return WordCard::make(kind, uid);
     return std::make_unique<Card>(kind, uid);
 }
 
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
+    if (kind == CardKind::Ultralight)
+        return image.size() == UltralightCard::kImageSize ? std::make_unique<UltralightCard>(image) : nullptr;
+    if (WordCard::isWordCard(kind)) return WordCard::make(kind, image);
     if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u)
         return nullptr;
     return std::make_unique<ClassicCard>(kind, image);

@@ -16,6 +16,8 @@ using Status = int16_t;
 
 enum class CardState { Idle, Ready, Active, Halted };
 
+class ProtocolCard;
+
 class Card {
 public:
     Card(CardKind kind, std::vector<uint8_t> uid);
@@ -30,7 +32,16 @@ public:
     uint32_t serial(int level) const;
     bool cascaded() const { return uid_.size() == 7; }
     static bool hasSevenByteSerial(CardKind kind) { return common::cardFamily(kind).sevenByteSerial; }
-    bool answersTypeARequest() const { return kind_ != CardKind::Shc1102; }
+    bool answersTypeARequest() const { return kind_ != CardKind::Shc1102 && !typeB(); }
+    // A Type B card answers REQB and ATTRIB only (type_b_card.h).
+    virtual bool typeB() const { return false; }
+    // The ISO/IEC 14443-4 side of a contactless CPU card; null for memory cards.
+    virtual ProtocolCard* protocol() { return nullptr; }
+    // Memory cards that take their commands right after answering a request,
+    // with no anticollision or selection.
+    bool answersWithoutSelection() const {
+        return kind_ == CardKind::Shc1102 || kind_ == CardKind::Fm11rf005;
+    }
 
     std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model
 
@@ -51,6 +62,17 @@ public:
 
     virtual int blockCount() const { return 0; }
     virtual Block* block(int) { return nullptr; }
+    // Memory as stored, for the control API, 16 bytes a block; cards of
+    // smaller blocks override both.
+    virtual std::optional<Block> storedBlock(int b) {
+        Block* p = block(b);
+        return p ? std::optional(*p) : std::nullopt;
+    }
+    virtual bool storeBlock(int b, const Block& data) {
+        Block* p = block(b);
+        if (p) *p = data;
+        return p != nullptr;
+    }
     virtual Status authenticate(int sector, bool keyB, const Key& key);
     virtual int sectorOfBlock(int) const { return -1; }
     virtual Status read(int block, Block& out);

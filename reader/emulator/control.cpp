@@ -5,6 +5,7 @@
 #include "../src/injected_failures.h"
 #include "emulated_reader.h"
 #include "field_config.h"
+#include "type_b_card.h"
 
 #include <limits>
 
@@ -24,6 +25,10 @@ template <class F> auto locked(F f) {
 
 CardId placeCard(CardKind kind, uint32_t serial) {
     return locked([&](EmulatedReader& r) { return r.field.place(makeCard(kind, serial)); });
+}
+
+CardId placeTypeBCard(const Pupi& pupi) {
+    return locked([&](EmulatedReader& r) { return r.field.place(makeTypeBCard(pupi)); });
 }
 
 std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> image) {
@@ -50,7 +55,7 @@ std::vector<CardId> cardsInField() {
 std::optional<CardKind> cardKind(CardId id) {
     return locked([&](EmulatedReader& r) -> std::optional<CardKind> {
         Card* c = r.field.find(id);
-        return c ? std::optional(c->kind()) : std::nullopt;
+        return c && !c->typeB() ? std::optional(c->kind()) : std::nullopt;
     });
 }
 
@@ -71,17 +76,14 @@ bool cardHalted(CardId id) {
 std::optional<Block> cardBlock(CardId id, int block) {
     return locked([&](EmulatedReader& r) -> std::optional<Block> {
         Card* c = r.field.find(id);
-        Block* b = c ? c->block(block) : nullptr;
-        return b ? std::optional(*b) : std::nullopt;
+        return c ? c->storedBlock(block) : std::nullopt;
     });
 }
 
 bool setCardBlock(CardId id, int block, const Block& data) {
     return locked([&](EmulatedReader& r) {
         Card* c = r.field.find(id);
-        Block* b = c ? c->block(block) : nullptr;
-        if (b) *b = data;
-        return b != nullptr;
+        return c && c->storeBlock(block, data);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "vqrf32.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vqemu {
 
@@ -22,10 +23,26 @@ EmulatedReader::EmulatedReader() {
 }
 
 void EmulatedReader::loadFieldFromEnvironment() {
-    field.clear();
     fieldConfigErrors.clear();
+    if (const char* config = std::getenv("VQRF32_EMU_CARDS")) {
+        loadConfig(config, fieldConfigErrors);
+        return;
+    }
+    field.clear();
     for (auto& card : cardsFromEnvironment(fieldConfigErrors))
         field.place(std::move(card));
+    // A fresh field: no memory of a card selected before it was cleared.
+    field.powerCycle();
+}
+
+void EmulatedReader::loadConfig(std::string_view config, std::string& errors) {
+    ReaderConfig parsed = parseReaderConfig(config, errors);
+    field.clear();
+    for (auto& card : parsed.cards)
+        field.place(std::move(card));
+    field.powerCycle();
+    for (auto& [seat, answerToReset] : parsed.seats)
+        seats_.setCard(seat, std::move(answerToReset));
 }
 
 void EmulatedReader::factoryReset() {
@@ -45,10 +62,8 @@ void EmulatedReader::factoryReset() {
     rfMode_ = 0x41;
     rfOn_ = true;
     address_ = 1;
-    cpuSeat_ = vq::kFirstCpuSeat;
-    seats_[0] = {0x3B, 0x66, 0x00, 0x00, 'T', 'A', 'P', 'L', 'A', 'B'};
-    for (uint8_t slot = 1; slot < seats_.size(); ++slot)
-        seats_[slot] = {0x3B, 0x66, 0x00, 0x00, 'S', 'A', 'M', static_cast<uint8_t>('0' + slot), '2', '6'};
+    seats_.factoryReset();
+    lastBlockExchange_ = {};
     baud_ = 115200;
     nextBaud_ = baud_;
     ownRateOnly_ = false;
@@ -62,9 +77,7 @@ bool EmulatedReader::setSetting(size_t offset, uint8_t value) {
 }
 
 bool EmulatedReader::setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset) {
-    if (!vq::validCpuSeat(seat) || answerToReset.size() > 255) return false;
-    seats_[seat - vq::kFirstCpuSeat] = std::move(answerToReset);
-    return true;
+    return seats_.setCard(seat, std::move(answerToReset));
 }
 
 ReaderState EmulatedReader::state() const {
@@ -82,7 +95,9 @@ ReaderState EmulatedReader::state() const {
     s.address = address_;
     s.baud = baud_;
     s.nextBaud = nextBaud_;
-    s.cpuSeat = cpuSeat_;
+    s.cpuSeat = seats_.chosen();
+    s.cpuSeats = seats_.state();
+    s.lastBlockExchange = lastBlockExchange_;
     return s;
 }
 
@@ -90,6 +105,7 @@ void EmulatedReader::powerCycle() {
     baud_ = nextBaud_;
     rfOn_ = true;
     field.powerCycle();
+    seats_.powerOff();
 }
 
 void EmulatedReader::listenAt(int32_t baud) {
@@ -220,22 +236,19 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
         field.powerCycle();
         break;
     }
-    case Op::SetCpu: {
-        const uint8_t seat = in.u8();
-        if (!vq::validCpuSeat(seat))
-            st = VQ_ERR_ARG;
-        else
-            cpuSeat_ = seat;
+    case Op::SetCpu:
+    case Op::CpuReset:
+    case Op::SetCpuParameters:
+    case Op::CpuApdu:
+    case Op::CpuPowerDown:
+    case Op::ProReset:
+    case Op::ProCommand:
+    case Op::ProCommandLink:
+    case Op::ProHalt:
+    case Op::RequestB:
+    case Op::Attrib:
+        st = handleSmartCardOp(r.op, in, out);
         break;
-    }
-    case Op::CpuReset: {
-        const auto& atr = seats_[cpuSeat_ - vq::kFirstCpuSeat];
-        if (atr.empty())
-            st = VQ_NO_CARD;
-        else
-            out.raw(atr);
-        break;
-    }
     case Op::RfReset:
         // 0 switches the field off until the next reset; any other value is a
         // pause of that many milliseconds, after which the field is on again.
@@ -302,6 +315,13 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
     }
     case Op::Halt:
         return field.halt();
+    case Op::AuthShc1102:
+    case Op::ReadShc1102:
+    case Op::WriteShc1102:
+    case Op::SerialFm11rf005:
+    case Op::ReadFm11rf005:
+    case Op::WriteFm11rf005:
+        return handleWordCardOp(op, in, out);
     default:
         break;
     }
@@ -322,7 +342,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         }
         if (!vq::validKeyMode(mode)) return VQ_ERR_ARG;
         Status why = VQ_OK;
-        Card* card = field.active(why);
+        Card* card = field.addressed(why);
         if (!card) return why;
         int sector = where;
         if (op == Op::AuthStored) {
@@ -359,7 +379,7 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         return VQ_ERR_NOT_SUPPORTED;
     }
     Status why = VQ_OK;
-    Card* card = field.active(why);
+    Card* card = field.addressed(why);
     if (!card) return why;
     Status st = cardMemoryOp(*card, op, block, value, data, out);
     if (st != VQ_OK && st != VQ_ERR_NOT_SUPPORTED) field.deselect();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "../src/frame.h"
+#include "cpu_seats.h"
 #include "field.h"
 #include "vqemu/control.h"
 #include "vqrf32.h"
@@ -28,6 +29,9 @@ public:
     void factoryReset();
     // The field VQRF32_EMU_CARDS names; what cannot be used goes to fieldConfigErrors.
     void loadFieldFromEnvironment();
+    // The field and seats a configuration names (VQRF32_EMU_CARDS syntax):
+    // the field is emptied first, seats not named keep their cards.
+    void loadConfig(std::string_view config, std::string& errors);
     ReaderState state() const;
     // The card in a contact seat or SAM slot, by its answer to reset (empty: no card).
     bool setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset);
@@ -52,6 +56,12 @@ private:
     int16_t handleCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
     int16_t cardMemoryOp(Card& card, vq::Op op, uint8_t block, int32_t value, Block& data,
                          vq::PayloadWriter& out);
+    // Contact cards, SAMs, ISO/IEC 14443-4 and Type B cards (smart_card_ops.cpp).
+    int16_t handleSmartCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
+    // The selected card, activated for ISO/IEC 14443-4 commands, or null with the reason.
+    ProtocolCard* activeProtocolCard(Status& why);
+    // SHC1102 and FM11RF005 operations (word_card_ops.cpp).
+    int16_t handleWordCardOp(vq::Op op, vq::PayloadReader& in, vq::PayloadWriter& out);
 
     std::string version_;
     std::vector<uint16_t> beeps_;
@@ -63,10 +73,10 @@ private:
     uint8_t rfMode_ = 0x41;
     bool rfOn_ = true;
     uint8_t address_ = 1;
-    uint8_t cpuSeat_ = 0x0C;
-    std::array<std::vector<uint8_t>, 4> seats_; // 0x0C-0x0F
-    int32_t baud_ = 115200;                     // the rate it runs at
-    int32_t nextBaud_ = 115200;                 // the rate from the next power-on
+    CpuSeats seats_;
+    BlockExchange lastBlockExchange_;
+    int32_t baud_ = 115200;     // the rate it runs at
+    int32_t nextBaud_ = 115200; // the rate from the next power-on
     bool ownRateOnly_ = false;
 };
 

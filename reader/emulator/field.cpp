@@ -16,11 +16,16 @@ CardId Field::place(std::unique_ptr<Card> card) {
 bool Field::remove(CardId id) {
     auto it = std::find_if(cards_.begin(), cards_.end(), [id](auto& c) { return c.first == id; });
     if (it == cards_.end()) return false;
+    const bool addressedWithoutSelection = answered_ == id && it->second->answersWithoutSelection();
     cards_.erase(it);
     leaving_.erase(id);
     if (selected_ == id) {
         selected_.reset();
         selectedLeft_ = true;
+    }
+    if (answered_ == id) {
+        answered_.reset();
+        if (addressedWithoutSelection && !selected_) selectedLeft_ = true;
     }
     return true;
 }
@@ -47,12 +52,14 @@ void Field::powerCycle() {
     for (auto& c : cards_)
         c.second->powerReset();
     selected_.reset();
+    answered_.reset();
     selectedLeft_ = false;
 }
 
 Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
     if (mode > 1) return VQ_ERR_ARG;
     selected_.reset();
+    answered_.reset();
     selectedLeft_ = false;
     Card* first = nullptr;
     for (auto& [id, card] : cards_) {
@@ -68,7 +75,10 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
         }
         card->state = CardState::Ready;
         card->wokenFromHalt = halted;
-        if (!first) first = card.get();
+        if (!first) {
+            first = card.get();
+            answered_ = id;
+        }
     }
     if (!first) return VQ_NO_CARD;
     tagType = first->tagType();
@@ -92,6 +102,7 @@ Status Field::select(int level, uint32_t serial, uint8_t& size) {
             c.second->serial(level) == serial)
             chosen = c.second.get();
     if (!chosen) return VQ_NO_CARD;
+    answered_.reset();
     // The cards not chosen fall back to idle.
     for (auto& [id, card] : cards_) {
         if (card.get() != chosen && card->state == CardState::Ready) {
@@ -146,14 +157,24 @@ Card* Field::active(Status& why) {
     return nullptr;
 }
 
+Card* Field::addressed(Status& why) {
+    if (Card* c = active(why)) return c;
+    if (answered_) {
+        Card* c = find(*answered_);
+        if (c && c->state == CardState::Ready && c->answersWithoutSelection()) return c;
+    }
+    return nullptr;
+}
+
 void Field::deselect() {
     Status why = VQ_OK;
-    if (Card* c = active(why)) {
+    if (Card* c = addressed(why)) {
         c->dropAuthentication();
         c->state = c->wokenFromHalt ? CardState::Halted : CardState::Idle;
         c->wokenFromHalt = false;
     }
     selected_.reset();
+    answered_.reset();
 }
 
 bool Field::leaveAfter(CardId id, int frames) {

@@ -30,10 +30,20 @@ public:
     // request, anticollision and selection in one.
     Status card(uint8_t mode, uint32_t& serial);
 
+    // Type B (type_b_card.cpp): mode 0 (REQB) wakes idle cards, 1 (WUPB)
+    // halted ones too; the first that answers gives its ATQB. ATTRIB
+    // activates the ready card with that identifier and selects it.
+    Status requestB(uint8_t afi, uint8_t mode, std::vector<uint8_t>& answer);
+    Status attrib(std::span<const uint8_t> pupi, uint8_t cid);
+
     // The selected card, or null with the reason: no card selected, or the
     // selected card has left the field.
     Card* active(Status& why);
-    // A failed authentication leaves the card idle, as hardware does.
+    // The card the next command reaches: the selected one, or else the card
+    // that answered the last request when it is one that needs no selection
+    // (SHC1102, FM11RF005). Null with the reason as for active().
+    Card* addressed(Status& why);
+    // A refused command leaves the card idle, as hardware does.
     void deselect();
 
     // The card leaves the field after this many more frames.
@@ -45,6 +55,7 @@ private:
     std::vector<std::pair<CardId, std::unique_ptr<Card>>> cards_;
     std::map<CardId, int> leaving_;
     std::optional<CardId> selected_;
+    std::optional<CardId> answered_; // first to answer the last request
     bool selectedLeft_ = false;
     CardId nextId_ = 1;
 };

@@ -13,8 +13,18 @@ namespace vqemu {
 // any of the formats of common/card_image.h (raw when the extension is none of
 // theirs):
 //   m1,s70:0A1B2C3D,fm11rf32:@/tmp/card.bin,ultralight
-// An empty value gives an empty field. Entries that cannot be used are
-// reported in errors and skipped.
+// `typeb` is a Type B card, optionally with its identifier (PUPI) as eight
+// hexadecimal digits in the card's byte order (typeb:11223344). The seats
+// are named `contact`, `sam1`, `sam2`, `sam3`: alone they hold their usual
+// card, with ":empty" nothing, with ":" and hexadecimal digits a card with
+// that answer to reset. An empty value gives an empty field. Entries that
+// cannot be used are reported in errors and skipped.
+struct ReaderConfig {
+    std::vector<std::unique_ptr<Card>> cards;
+    std::vector<std::pair<uint8_t, std::vector<uint8_t>>> seats; // answer to reset, empty: no card
+};
+ReaderConfig parseReaderConfig(std::string_view config, std::string& errors);
+// The cards of a configuration, without its seats.
 std::vector<std::unique_ptr<Card>> parseFieldConfig(std::string_view config, std::string& errors);
 
 // The field for a fresh start: VQRF32_EMU_CARDS when set (entries that cannot

@@ -1,11 +1,14 @@
 // Sequences of frames against an emulated reader whose card is selected and
 // authenticated, so that the card's own logic is fuzzed: access conditions,
 // value blocks, trailer writes with any access bits, losing and regaining
-// authentication. The input is
+// authentication, and an Ultralight's lock and one-time bits; and the smart
+// cards: APDUs to the seat cards, the Pro and DES cards and a Type B card,
+// activation, halt and chaining. The input is
 //   card kind, key and sector to start with, then steps of
 //   which operation, then as many payload bytes as the operation takes.
 #include "../emulator/card.h"
 #include "../emulator/emulated_reader.h"
+#include "../emulator/type_b_card.h"
 #include "../src/frame.h"
 
 #include <algorithm>
@@ -19,12 +22,16 @@ using vq::Op;
 
 // The operations a sequence draws from; the emulated reader handles the rest
 // before any card is involved.
-constexpr Op kSteps[] = {Op::Read,      Op::Write,      Op::ReadValue, Op::InitValue, Op::Increment,
-                         Op::Decrement, Op::AuthStored, Op::AuthKey,   Op::LoadKey,   Op::Card,
-                         Op::Request,   Op::Anticoll,   Op::Select,    Op::Halt,      Op::RfReset};
+constexpr Op kSteps[] = {
+    Op::Read, Op::Write, Op::ReadValue, Op::InitValue, Op::Increment, Op::Decrement, Op::AuthStored,
+    Op::AuthKey, Op::LoadKey, Op::Card, Op::Request, Op::Anticoll, Op::Select, Op::Halt, Op::RfReset,
+    // Smart cards.
+    Op::SetCpu, Op::SetCpuParameters, Op::CpuReset, Op::CpuApdu, Op::CpuPowerDown, Op::ProReset,
+    Op::ProCommand, Op::ProCommandLink, Op::ProHalt, Op::ConfigCard, Op::RequestB, Op::Attrib};
 
 constexpr vqemu::CardKind kKinds[] = {vqemu::CardKind::MifareOne, vqemu::CardKind::MifareS70,
-                                      vqemu::CardKind::Fm11rf32};
+                                      vqemu::CardKind::Fm11rf32, vqemu::CardKind::Ultralight,
+                                      vqemu::CardKind::MifarePro, vqemu::CardKind::MifareDes};
 
 // One exchange; the reader's answer must always decode and be sized as the table says.
 int16_t send(vqemu::EmulatedReader& reader, Op op, std::span<const uint8_t> payload) {
@@ -45,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vqemu::EmulatedReader reader;
     reader.field.clear();
     reader.field.place(vqemu::makeCard(kKinds[data[0] % std::size(kKinds)], 0));
+    reader.field.place(vqemu::makeTypeBCard({0, 0, 0, 0})); // answers only in Type B mode
 
     // Select the card and authenticate with the reader's stored key: key B when the top bit says so.
     const uint8_t card[] = {0};

@@ -10,9 +10,10 @@
  * Input texts of a fixed or bounded length (keys: 12 digits, blocks: 32, the
  * clock: 14, the display: at most 16 characters) end with a NUL terminator:
  * the library reads one character past the longest valid text to see that
- * it ends there. Texts read for a count (vq_swr_eepromhex: 2 x length
- * digits; a_hex: digitCount rounded down to even) need no terminator, and
- * nothing after those digits is read.
+ * it ends there. Texts read for a count (vq_swr_eepromhex, vq_cpuapdu_hex,
+ * vq_pro_commandhex, vq_pro_commandlink_hex: 2 x length digits; a_hex:
+ * digitCount rounded down to even) need no terminator, and nothing after
+ * those digits is read.
  */
 #ifndef VQRF32_H
 #define VQRF32_H

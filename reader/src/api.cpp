@@ -61,6 +61,19 @@ std::string bytes(const uint8_t* p, size_t count) {
     return p ? toHex(std::span<const uint8_t>(p, count)) : "null";
 }
 
+// SHC1102 and FM11RF005 cards keep their password in block 8: what is written
+// there is a key and is logged like one.
+constexpr uint8_t kPasswordBlock = 8;
+
+std::string maskedWord(uint8_t block, const uint8_t* data4) {
+    if (data4 && block == kPasswordBlock) return std::string(2 * kWordSize, '*');
+    return bytes(data4, kWordSize);
+}
+
+std::string maskedWordText(uint8_t block, const Text& t) {
+    return block == kPasswordBlock ? masked(t) : quoted(t);
+}
+
 // An input the operation does not read (yet).
 std::string unread(const void* p) {
     return p ? "in" : "null";
@@ -105,15 +118,6 @@ std::optional<std::vector<uint8_t>> exactHex(const Text& t, size_t n) {
     std::vector<uint8_t> out(n);
     if (!t || !fromHex(*t, out)) return std::nullopt;
     return out;
-}
-
-// Operations this library does not carry yet: the arguments are still
-// checked, in the same order as everywhere: pointers, then the handle.
-int16_t notSupported(int32_t h, std::initializer_list<const void*> pointers) {
-    for (const void* p : pointers)
-        if (!p) return VQ_ERR_ARG;
-    if (!Connections::instance().isOpen(h)) return VQ_ERR_HANDLE;
-    return VQ_ERR_NOT_SUPPORTED;
 }
 
 } // namespace
@@ -641,40 +645,79 @@ int16_t vq_decrement(int32_t h, uint8_t block, int32_t value) {
 
 // ---- CPU cards and SAMs ----
 
+} // extern "C"
+
+namespace {
+
+// A command of `length` bytes is read as its 2 * length digits: no
+// terminator needed, nothing after them read; fewer digits, or a character
+// that is not one, give 5.
+Text commandText(const char* s, uint8_t length) {
+    return readText(s, 2 * size_t{length});
+}
+
+// An answer as its length and digits. The operation table bounds it to 255
+// bytes: 511 characters with the terminator (VQ_ANSWER_HEX_SIZE).
+int16_t answerAsHex(int16_t st, const std::vector<uint8_t>& reply, uint8_t* length, char* text) {
+    if (st != VQ_OK) return st;
+    *length = static_cast<uint8_t>(reply.size());
+    putHex(reply, text);
+    return VQ_OK;
+}
+
+// A command to an ISO/IEC 14443-4 card; `frameSize` only for the linked form.
+int16_t proCommand(int32_t h, uint8_t length, const Text& text, uint8_t* answerLength, char* answer,
+                   uint8_t timeout, bool linked, uint8_t frameSize) {
+    if (!answerLength || !answer || !validFrameWaiting(timeout)) return VQ_ERR_ARG;
+    if (linked && !validFrameSize(frameSize)) return VQ_ERR_ARG;
+    auto command = exactHex(text, length);
+    if (!command) return VQ_ERR_ARG;
+    PayloadWriter p;
+    p.u8(timeout);
+    if (linked) p.u8(frameSize);
+    std::vector<uint8_t> reply;
+    int16_t st = call(h, linked ? Op::ProCommandLink : Op::ProCommand, p.raw(*command), &reply);
+    return answerAsHex(st, reply, answerLength, answer);
+}
+
+} // namespace
+
+extern "C" {
+
 int16_t vq_pro_resethex(int32_t h, uint8_t* length, char* answer) {
     return run<int16_t>(
         "vq_pro_resethex",
         [&] {
             return Args{num(h), kOut, kOut};
         },
-        [&] {
-            return notSupported(h, {length, answer});
+        [&]() -> int16_t {
+            if (!length || !answer) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            return answerAsHex(call(h, Op::ProReset, {}, &reply), reply, length, answer);
         });
 }
 
 int16_t vq_pro_commandhex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength, char* answer,
                           uint8_t timeout) {
+    const Text text = commandText(command, length);
     return run<int16_t>(
         "vq_pro_commandhex",
-        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout)}; },
-        [&] {
-            return notSupported(h, {command, answerLength, answer});
-        });
+        [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout)}; },
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, false, 0); });
 }
 
 int16_t vq_pro_commandlink_hex(int32_t h, uint8_t length, const char* command, uint8_t* answerLength,
                                char* answer, uint8_t timeout, uint8_t frameSize) {
+    const Text text = commandText(command, length);
     return run<int16_t>(
         "vq_pro_commandlink_hex",
-        [&] { return Args{num(h), num(length), unread(command), kOut, kOut, num(timeout), num(frameSize)}; },
-        [&] {
-            return notSupported(h, {command, answerLength, answer});
-        });
+        [&] { return Args{num(h), num(length), quoted(text), kOut, kOut, num(timeout), num(frameSize)}; },
+        [&] { return proCommand(h, length, text, answerLength, answer, timeout, true, frameSize); });
 }
 
 int16_t vq_pro_halt(int32_t h) {
     return run<int16_t>(
-        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+        "vq_pro_halt", [&] { return Args{num(h)}; }, [&] { return call(h, Op::ProHalt); });
 }
 
 int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_t* answer) {
@@ -683,16 +726,26 @@ int16_t vq_request_b(int32_t h, uint8_t afi, uint8_t slots, uint8_t mode, uint8_
         [&] {
             return Args{num(h), num(afi), num(slots), num(mode), kOut};
         },
-        [&] { return notSupported(h, {answer}); });
+        [&]() -> int16_t {
+            if (!answer || !validTypeBSlots(slots) || !validRequestMode(mode)) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            int16_t st = callFor(h, Op::RequestB, PayloadWriter().u8(afi).u8(slots).u8(mode), reply, 13);
+            // The 13 bytes of the answer; the rest of the caller's buffer is not touched.
+            if (st == VQ_OK) std::copy(reply.begin(), reply.end(), answer);
+            return st;
+        });
 }
 
 int16_t vq_attrib(int32_t h, const uint8_t* pupi4, uint8_t cid) {
     return run<int16_t>(
         "vq_attrib",
         [&] {
-            return Args{num(h), unread(pupi4), num(cid)};
+            return Args{num(h), bytes(pupi4, 4), num(cid)};
         },
-        [&] { return notSupported(h, {pupi4}); });
+        [&]() -> int16_t {
+            if (!pupi4 || !validCid(cid)) return VQ_ERR_ARG;
+            return call(h, Op::Attrib, PayloadWriter().raw({pupi4, 4}).u8(cid));
+        });
 }
 
 int16_t vq_setcpu(int32_t h, uint8_t slot) {
@@ -713,7 +766,10 @@ int16_t vq_setcpupara(int32_t h, uint8_t slot, uint8_t protocol, uint8_t etu) {
         [&] {
             return Args{num(h), num(slot), num(protocol), num(etu)};
         },
-        [&] { return notSupported(h, {}); });
+        [&]() -> int16_t {
+            if (!validCpuSeat(slot)) return VQ_ERR_ARG;
+            return call(h, Op::SetCpuParameters, PayloadWriter().u8(slot).u8(protocol).u8(etu));
+        });
 }
 
 int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
@@ -725,29 +781,29 @@ int16_t vq_cpureset_hex(int32_t h, uint8_t* length, char* answer) {
         [&]() -> int16_t {
             if (!length || !answer) return VQ_ERR_ARG;
             std::vector<uint8_t> reply;
-            int16_t st = call(h, Op::CpuReset, {}, &reply);
-            if (st != VQ_OK) return st;
-            // The operation table bounds the answer to 255 bytes: 511 characters with the terminator.
-            *length = static_cast<uint8_t>(reply.size());
-            putHex(reply, answer);
-            return VQ_OK;
+            return answerAsHex(call(h, Op::CpuReset, {}, &reply), reply, length, answer);
         });
 }
 
 int16_t vq_cpuapdu_hex(int32_t h, uint8_t length, const char* apdu, uint8_t* answerLength, char* answer) {
+    const Text text = commandText(apdu, length);
     return run<int16_t>(
         "vq_cpuapdu_hex",
         [&] {
-            return Args{num(h), num(length), unread(apdu), kOut, kOut};
+            return Args{num(h), num(length), quoted(text), kOut, kOut};
         },
-        [&] {
-            return notSupported(h, {apdu, answerLength, answer});
+        [&]() -> int16_t {
+            auto command = exactHex(text, length);
+            if (!answerLength || !answer || !command) return VQ_ERR_ARG;
+            std::vector<uint8_t> reply;
+            return answerAsHex(call(h, Op::CpuApdu, PayloadWriter().raw(*command), &reply), reply,
+                               answerLength, answer);
         });
 }
 
 int16_t vq_cpudown(int32_t h) {
     return run<int16_t>(
-        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return notSupported(h, {}); });
+        "vq_cpudown", [&] { return Args{num(h)}; }, [&] { return call(h, Op::CpuPowerDown); });
 }
 
 // ---- Other cards ----
@@ -756,9 +812,12 @@ int16_t vq_auth_shc1102(int32_t h, const uint8_t* password4) {
     return run<int16_t>(
         "vq_auth_shc1102",
         [&] {
-            return Args{num(h), unread(password4)};
+            return Args{num(h), password4 ? std::string(2 * kWordSize, '*') : "null"};
         },
-        [&] { return notSupported(h, {password4}); });
+        [&]() -> int16_t {
+            if (!password4) return VQ_ERR_ARG;
+            return call(h, Op::AuthShc1102, PayloadWriter().raw({password4, kWordSize}));
+        });
 }
 
 int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
@@ -767,16 +826,25 @@ int16_t vq_read_shc1102(int32_t h, uint8_t block, uint8_t* data4) {
         [&] {
             return Args{num(h), num(block), kOut};
         },
-        [&] { return notSupported(h, {data4}); });
+        [&]() -> int16_t {
+            if (!data4 || !validWordBlock(block)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadShc1102, PayloadWriter().u8(block), answer, kWordSize);
+            if (st == VQ_OK) std::memcpy(data4, answer.data(), kWordSize);
+            return st;
+        });
 }
 
 int16_t vq_write_shc1102(int32_t h, uint8_t block, const uint8_t* data4) {
     return run<int16_t>(
         "vq_write_shc1102",
         [&] {
-            return Args{num(h), num(block), unread(data4)};
+            return Args{num(h), num(block), maskedWord(block, data4)};
         },
-        [&] { return notSupported(h, {data4}); });
+        [&]() -> int16_t {
+            if (!data4 || !validWordBlock(block)) return VQ_ERR_ARG;
+            return call(h, Op::WriteShc1102, PayloadWriter().u8(block).raw({data4, kWordSize}));
+        });
 }
 
 int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
@@ -785,7 +853,16 @@ int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9) {
         [&] {
             return Args{num(h), kOut};
         },
-        [&] { return notSupported(h, {serial9}); });
+        [&]() -> int16_t {
+            if (!serial9) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::SerialFm11rf005, {}, answer, kWordSize);
+            if (st != VQ_OK) return st;
+            // The serial number as the other card operations return it, most significant digit first.
+            const uint8_t digits[] = {answer[3], answer[2], answer[1], answer[0]};
+            putHex(digits, serial9);
+            return VQ_OK;
+        });
 }
 
 int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
@@ -794,16 +871,28 @@ int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9) {
         [&] {
             return Args{num(h), num(address), kOut};
         },
-        [&] { return notSupported(h, {data9}); });
+        [&]() -> int16_t {
+            if (!data9 || !validWordBlock(address)) return VQ_ERR_ARG;
+            std::vector<uint8_t> answer;
+            int16_t st = callFor(h, Op::ReadFm11rf005, PayloadWriter().u8(address), answer, kWordSize);
+            if (st == VQ_OK) putHex(answer, data9);
+            return st;
+        });
 }
 
 int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8) {
+    // Exactly 8 digits: the ninth character must be the terminator.
+    const Text text = readText(data8, 2 * kWordSize + 1);
     return run<int16_t>(
         "vq_write_fm11rf005_hex",
         [&] {
-            return Args{num(h), num(address), unread(data8)};
+            return Args{num(h), num(address), maskedWordText(address, text)};
         },
-        [&] { return notSupported(h, {data8}); });
+        [&]() -> int16_t {
+            auto data = exactHex(text, kWordSize);
+            if (!data || !validWordBlock(address)) return VQ_ERR_ARG;
+            return call(h, Op::WriteFm11rf005, PayloadWriter().u8(address).raw(*data));
+        });
 }
 
 // ---- Conversion ----

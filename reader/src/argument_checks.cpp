@@ -31,6 +31,22 @@ bool validReaderAddress(uint8_t address) {
     return address != kBroadcastAddress;
 }
 
+bool validFrameWaiting(uint8_t timeout) {
+    return timeout <= 14;
+}
+
+bool validFrameSize(uint8_t size) {
+    return size >= 16;
+}
+
+bool validTypeBSlots(uint8_t slots) {
+    return slots <= 4;
+}
+
+bool validCid(uint8_t cid) {
+    return cid <= 14;
+}
+
 bool validDisplayMode(uint8_t mode) {
     return mode <= 1;
 }
@@ -69,6 +85,10 @@ bool validEepromRange(int64_t offset, int64_t length) {
 
 bool validCpuSeat(uint8_t seat) {
     return seat >= kFirstCpuSeat && seat <= kLastCpuSeat;
+}
+
+bool validWordBlock(uint8_t block) {
+    return block < kWordCardBlocks;
 }
 
 } // namespace vq

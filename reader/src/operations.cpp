@@ -50,6 +50,22 @@ constexpr Operation kOperations[] = {
     {Op::Decrement, "Decrement", fixed(5), none},
     {Op::SetCpu, "SetCpu", fixed(1), none},
     {Op::CpuReset, "CpuReset", none, upTo(255)},
+    {Op::SetCpuParameters, "SetCpuParameters", fixed(3), none},
+    {Op::CpuApdu, "CpuApdu", upTo(255), upTo(255)},
+    {Op::CpuPowerDown, "CpuPowerDown", none, none},
+    {Op::ProReset, "ProReset", none, upTo(255)},
+    {Op::ProCommand, "ProCommand", {1, 1 + 255}, upTo(255)},
+    {Op::ProCommandLink, "ProCommandLink", {2, 2 + 255}, upTo(255)},
+    {Op::ProHalt, "ProHalt", none, none},
+    {Op::RequestB, "RequestB", fixed(3), fixed(13)},
+    {Op::Attrib, "Attrib", fixed(5), none},
+
+    {Op::AuthShc1102, "AuthShc1102", fixed(4), none},
+    {Op::ReadShc1102, "ReadShc1102", fixed(1), fixed(4)},
+    {Op::WriteShc1102, "WriteShc1102", fixed(5), none},
+    {Op::SerialFm11rf005, "SerialFm11rf005", none, fixed(4)},
+    {Op::ReadFm11rf005, "ReadFm11rf005", fixed(1), fixed(4)},
+    {Op::WriteFm11rf005, "WriteFm11rf005", fixed(5), none},
 };
 
 static_assert(std::is_sorted(std::begin(kOperations), std::end(kOperations),

@@ -47,6 +47,25 @@ enum class Op : uint8_t {
     Decrement = 0x38,
     SetCpu = 0x40,   // the contact seat or SAM slot the next calls reach
     CpuReset = 0x41, // the answer to reset of the card in that seat
+    // Contact cards and SAMs, ISO/IEC 14443-4 cards.
+    SetCpuParameters = 0x42, // a seat's protocol and time parameters
+    CpuApdu = 0x43,          // a command APDU to the chosen seat's card, its answer
+    CpuPowerDown = 0x44,
+    ProReset = 0x45,       // RATS to the selected Type A card, its ATS
+    ProCommand = 0x46,     // a command in one frame, the answer as the card chains it
+    ProCommandLink = 0x47, // a command and its answer chained in frames of a given size
+    ProHalt = 0x48,        // DESELECT: the card halts
+    // ISO/IEC 14443 Type B.
+    RequestB = 0x50, // REQB or WUPB, the ATQB
+    Attrib = 0x51,
+
+    // Memory cards of sixteen 4-byte blocks.
+    AuthShc1102 = 0x58,
+    ReadShc1102 = 0x59,
+    WriteShc1102 = 0x5A,
+    SerialFm11rf005 = 0x5C,
+    ReadFm11rf005 = 0x5D,
+    WriteFm11rf005 = 0x5E,
 };
 
 // A payload of `min` to `max` bytes; a fixed size has min == max.

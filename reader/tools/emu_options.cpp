@@ -23,11 +23,12 @@ program to open like a reader on a COM port.
                    an answer is complete no sooner than request and answer
                    could have crossed at 10 bits a byte
   --address N      its RS-485 address, 0-254 (default 1); 255 reaches it too
-  --cards LIST     the cards in its field, as VQRF32_EMU_CARDS:
-                   m1,s70:0A1B2C3D,m1:@card.bin (empty: no card; without the
-                   option: VQRF32_EMU_CARDS, or one m1 card). A card image
-                   is raw bytes (.mfd, .bin or any other name), one block a
-                   line (.eml) or a taplab-dump JSON image (.json)
+  --cards LIST     the cards in its field and seats, as VQRF32_EMU_CARDS:
+                   m1,s70:0A1B2C3D,m1:@card.bin,typeb,sam2:empty (empty: no
+                   card in the field; without the option: VQRF32_EMU_CARDS,
+                   or one m1 card). A card image is raw bytes (.mfd, .bin or
+                   any other name), one block a line (.eml) or a
+                   taplab-dump JSON image (.json)
   --help           this text
 
 Signals: SIGUSR1 switches the reader off and on (a rate set with

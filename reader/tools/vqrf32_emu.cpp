@@ -114,9 +114,7 @@ int main(int argc, char** argv) {
 
     vqemu::EmulatedReader reader;
     if (options->cards) {
-        reader.field.clear();
-        for (auto& card : vqemu::parseFieldConfig(*options->cards, error))
-            reader.field.place(std::move(card));
+        reader.loadConfig(*options->cards, error);
     } else {
         error = reader.fieldConfigErrors;
     }

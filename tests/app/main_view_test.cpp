@@ -1,4 +1,6 @@
 #include "app/command_id.h"
+#include "app/command_table.h"
+#include "app/features.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
 
@@ -6,6 +8,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+
+#include <set>
 
 namespace {
 
@@ -274,17 +278,13 @@ TEST_F(MainView, RfModeCommands) {
     EXPECT_EQ(session().cardType, CardType::MifareOne);
 }
 
-TEST_F(MainView, FeaturesOfLaterBuildsSaySoWithoutAnyDialog) {
-    openUsb();
-    vqemu::clearCallLog();
-    const int ids[] = {c::CpuCard,        c::Shc1102Card,  c::DesCard,
-                       c::UltralightCard, c::Fm11rf32Card, c::Fm11rf005Card};
-    for (int id : ids)
-        EXPECT_TRUE(frame->runCommand(id)) << id;
-    ASSERT_EQ(prompter.messages().size(), std::size(ids));
-    EXPECT_EQ(prompter.messages()[0].text, "CPU卡相关操作 is not available in this build yet.");
-    EXPECT_EQ(prompter.modalTitles(), QStringList{"Initialize Port"});
-    EXPECT_TRUE(vqemu::callLog().empty());
+TEST(Features, EveryCommandOfTheViewHasItsHandler) {
+    app::CommandHandlers handlers;
+    app::registerFeatureCommands(handlers);
+    // The frame handles these itself, and the view the help.
+    const std::set<int> elsewhere = {c::About, c::Exit, c::ViewToolBar, c::ViewStatusBar, c::HelpTopics};
+    for (const app::CommandInfo& info : app::commandTable())
+        EXPECT_TRUE(elsewhere.count(info.id) || handlers.find(info.id)) << info.id;
 }
 
 TEST_F(MainView, HelpOpensTheFileBesideTheProgram) {

@@ -136,29 +136,6 @@ TEST_F(EmulatorTest, EveryOutputOrInputPointerIsChecked) {
     }
 }
 
-TEST_F(EmulatorTest, OperationsOfLaterCardFamiliesAreNotSupportedYet) {
-    const std::set<std::string> later = {"vq_pro_resethex",
-                                         "vq_pro_commandhex",
-                                         "vq_pro_commandlink_hex",
-                                         "vq_pro_halt",
-                                         "vq_request_b",
-                                         "vq_attrib",
-                                         "vq_setcpupara",
-                                         "vq_cpuapdu_hex",
-                                         "vq_cpudown",
-                                         "vq_auth_shc1102",
-                                         "vq_read_shc1102",
-                                         "vq_write_shc1102",
-                                         "vq_getsnr_fm11rf005_hex",
-                                         "vq_read_fm11rf005_hex",
-                                         "vq_write_fm11rf005_hex"};
-    for (auto& op : operations()) {
-        if (later.count(op.name)) {
-            EXPECT_EQ(op.call(h, false), VQ_ERR_NOT_SUPPORTED) << op.name;
-        }
-    }
-}
-
 TEST_F(EmulatorTest, EveryOperationCanBeMadeToFail) {
     for (auto& op : operations()) {
         ASSERT_EQ(vqemu::failCall(op.name, 1, 77), vqemu::FailCall::Pending) << op.name;
@@ -222,5 +199,24 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"KeySector", [](int32_t h) { return vq_load_key_hex(h, 0, 64, "5E2D9C417A0B"); }},
         ArgCase{"KeyText", [](int32_t h) { return vq_authentication_passaddr_hex(h, 0, 4, "5E2D9C417A0"); }},
         ArgCase{"BlockText", [](int32_t h) { return vq_write_hex(h, 4, "0011"); }},
-        ArgCase{"NegativeAmount", [](int32_t h) { return vq_decrement(h, 4, -1); }}),
+        ArgCase{"NegativeAmount", [](int32_t h) { return vq_decrement(h, 4, -1); }},
+        ArgCase{"CpuParameterSeat", [](int32_t h) { return vq_setcpupara(h, 0x10, 0, 92); }},
+        ArgCase{"ApduDigits", [](int32_t h) { return vq_cpuapdu_hex(h, 2, "00G4", buf, text); }},
+        ArgCase{"ApduShorterThanItsCount", [](int32_t h) { return vq_cpuapdu_hex(h, 3, "0084", buf, text); }},
+        ArgCase{"ProCommandDigits", [](int32_t h) { return vq_pro_commandhex(h, 1, "0x", buf, text, 7); }},
+        ArgCase{"ProFrameWaiting", [](int32_t h) { return vq_pro_commandhex(h, 2, "0084", buf, text, 15); }},
+        ArgCase{"ProFrameSize",
+                [](int32_t h) { return vq_pro_commandlink_hex(h, 2, "0084", buf, text, 7, 15); }},
+        ArgCase{"TypeBSlots", [](int32_t h) { return vq_request_b(h, 0, 5, 0, buf); }},
+        ArgCase{"TypeBMode", [](int32_t h) { return vq_request_b(h, 0, 0, 2, buf); }},
+        ArgCase{"AttribCid", [](int32_t h) { return vq_attrib(h, buf, 15); }},
+        ArgCase{"ShcReadBlock16", [](int32_t h) { return vq_read_shc1102(h, 16, buf); }},
+        ArgCase{"ShcWriteBlock255", [](int32_t h) { return vq_write_shc1102(h, 255, buf); }},
+        ArgCase{"ShcPasswordNull", [](int32_t h) { return vq_auth_shc1102(h, nullptr); }},
+        ArgCase{"FmReadAddress16", [](int32_t h) { return vq_read_fm11rf005_hex(h, 16, text); }},
+        ArgCase{"FmWriteAddress16", [](int32_t h) { return vq_write_fm11rf005_hex(h, 16, "00112233"); }},
+        ArgCase{"FmWriteNotHex", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "0011223G"); }},
+        ArgCase{"FmWriteSevenDigits", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "0011223"); }},
+        ArgCase{"FmWriteNineDigits", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, "001122334"); }},
+        ArgCase{"FmWriteNull", [](int32_t h) { return vq_write_fm11rf005_hex(h, 4, nullptr); }}),
     [](const auto& param) { return std::string(param.param.name); });

@@ -1,4 +1,5 @@
 #include "common/card_image.h"
+#include "emulator/cpu_seats.h"
 #include "emulator/field_config.h"
 #include "emulator_fixture.h"
 
@@ -78,4 +79,42 @@ TEST(FieldConfig, ImagesInEveryFormat) {
                           ": the image is of a MIFARE1 S70 card, not of a MIFARE ONE card)\n");
     for (const auto& path : paths)
         std::remove(path.c_str());
+}
+
+TEST(FieldConfig, TypeBCardsAndSeats) {
+    std::string errors;
+    auto config = vqemu::parseReaderConfig(
+        "typeb, typeb:11223344, typeb:1122, sam2:empty, contact:3B020011, sam1, sam3:3BZZ, des", errors);
+    ASSERT_EQ(config.cards.size(), 3u);
+    EXPECT_TRUE(config.cards[0]->typeB());
+    EXPECT_EQ(config.cards[1]->serial(1), 0x44332211u) << "the identifier in the card's byte order";
+    EXPECT_FALSE(config.cards[2]->typeB());
+    EXPECT_NE(errors.find("bad Type B identifier '1122'"), std::string::npos);
+    EXPECT_NE(errors.find("bad answer to reset '3BZZ' for sam3"), std::string::npos);
+    using Seat = std::pair<uint8_t, std::vector<uint8_t>>;
+    const std::vector<Seat> seats = {
+        {0x0E, {}}, {0x0C, {0x3B, 0x02, 0x00, 0x11}}, {0x0D, vqemu::usualAnswerToReset(0x0D)}};
+    EXPECT_EQ(config.seats, seats);
+}
+
+TEST_F(EmulatorTest, TheEnvironmentFillsAndEmptiesSeats) {
+    setenv("VQRF32_EMU_CARDS", "typeb:0A0B0C0D,sam1:empty,contact:3B0200AA", 1);
+    vqemu::reset();
+    unsetenv("VQRF32_EMU_CARDS");
+    h = vq_init(VQRF32_USB, 115200);
+    ASSERT_GT(h, 0);
+    uint8_t length = 0;
+    char text[VQ_ANSWER_HEX_SIZE];
+    ASSERT_EQ(vq_cpureset_hex(h, &length, text), VQ_OK);
+    EXPECT_STREQ(text, "3B0200AA");
+    ASSERT_EQ(vq_setcpu(h, 0x0D), VQ_OK);
+    EXPECT_EQ(vq_cpureset_hex(h, &length, text), VQ_NO_CARD);
+    ASSERT_EQ(vq_setcpu(h, 0x0E), VQ_OK);
+    EXPECT_EQ(vq_cpureset_hex(h, &length, text), VQ_OK) << "a seat not named keeps its card";
+    ASSERT_EQ(vq_config_card(h, 'B'), VQ_OK);
+    uint8_t answer[VQ_REQUEST_B_SIZE];
+    ASSERT_EQ(vq_request_b(h, 0, 0, 0, answer), VQ_OK);
+    EXPECT_EQ(answer[1], 0x0A);
+    EXPECT_EQ(answer[4], 0x0D);
+    EXPECT_EQ(vqemu::fieldConfigErrors(), "");
 }

@@ -238,4 +238,31 @@ TEST_F(ReaderApi, AnswerToResetCutAtItsLength) {
     EXPECT_EQ(reader.cpuResetHex().status(), VQ_NO_CARD);
 }
 
+TEST_F(ReaderApi, SmartCardCommandsAndAnswersAsHexadecimalText) {
+    ASSERT_TRUE(reader.cpuResetHex());
+    // An odd last digit is not sent; the answer is cut at its length.
+    EXPECT_EQ(*reader.cpuApduHex("00A4040C08F05441504C4142010"), "9000");
+    EXPECT_EQ(calls("vq_cpuapdu_hex").back().args.at(1), "13");
+    EXPECT_EQ(reader.cpuApduHex(std::string(2 * 256, '0')).status(), VQ_ERR_ARG)
+        << "more than a count carries";
+
+    vqemu::clearField();
+    vqemu::placeCard(vqemu::CardKind::MifarePro);
+    ASSERT_TRUE(reader.card(0));
+    EXPECT_EQ(*reader.proResetHex(), "0B7833800254415050524F");
+    ASSERT_TRUE(reader.proCommandHex("00A4040C08F05441504C414201", 7));
+    EXPECT_EQ(*reader.proCommandLinkHex("00B0820004", 7, 56), "000102039000");
+    EXPECT_EQ(reader.proHalt(), VQ_OK);
+    EXPECT_EQ(reader.proCommandLinkHex("0084000008", 7, 56).status(), VQ_ERR_NOT_SELECTED);
+
+    vqemu::placeTypeBCard({1, 2, 3, 4});
+    ASSERT_EQ(reader.configCard('B'), VQ_OK);
+    const auto answer = reader.requestB(0, 0, 0);
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), size_t{VQ_REQUEST_B_SIZE});
+    EXPECT_EQ(readerapi::toHex({answer->data(), 5}), "5001020304");
+    EXPECT_EQ(reader.attrib({1, 2, 3, 5}, 0), VQ_NO_CARD);
+    EXPECT_EQ(reader.attrib({1, 2, 3, 4}, 0), VQ_OK);
+}
+
 } // namespace

@@ -33,8 +33,10 @@ inline constexpr uint32_t kDefaultAccessBits = 0xFF078069u; // bytes 6-9 of a tr
 
 // Places a card in the field; serial 0 means kDefaultSerial. Returns its id.
 CardId placeCard(CardKind kind, uint32_t serial = 0);
-// Places a memory card with the given image (16 bytes a block; block 0 gives
-// the serial number). Returns nullopt when the image size does not fit the kind.
+// Places a memory card with the given image (16 bytes a block, 4 for the
+// cards of 4-byte blocks and pages; block 0 gives the serial number, an
+// Ultralight's pages 0-1 its seven bytes). Returns nullopt when the image
+// size does not fit the kind.
 std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> image);
 bool removeCard(CardId id);
 void clearField();
@@ -44,7 +46,9 @@ std::optional<CardKind> cardKind(CardId id);
 // cascade tag 0x88 and the first three bytes.
 std::optional<uint32_t> cardSerial(CardId id);
 bool cardHalted(CardId id);
-// Card memory as stored, bypassing keys and access bits.
+// Card memory as stored, bypassing keys, access and lock bits. A block or
+// page of 4 bytes is shown as a Block of those bytes and twelve zeros, and
+// stored only from such a Block.
 std::optional<Block> cardBlock(CardId id, int block);
 bool setCardBlock(CardId id, int block, const Block& data);
 int cardBlockCount(CardId id);
@@ -53,6 +57,31 @@ int cardBlockCount(CardId id);
 bool setTagType(CardId id, uint16_t tagType);
 // The card leaves the field once the reader has handled `operations` more frames.
 bool leaveFieldAfter(CardId id, int operations);
+
+// ---- Smart cards ----
+
+// The identifier (PUPI) of a Type B card, in the order the card sends it:
+// bytes 1-4 of its answer to vq_request_b.
+using Pupi = std::array<uint8_t, 4>;
+inline constexpr Pupi kDefaultPupi = {0x2A, 0x61, 0x3F, 0x90};
+// Places an ISO/IEC 14443 Type B CPU card, which answers in the reader's
+// Type B mode only. The program's card families have no Type B member, so
+// cardKind() gives nullopt for it. Returns its id.
+CardId placeTypeBCard(const Pupi& pupi = kDefaultPupi);
+
+// The contact seat (0x0C) and SAM slots (0x0D-0x0F) as the reader holds them.
+struct CpuSeatState {
+    bool card = false;    // a card is in the seat
+    bool powered = false; // reset, and not powered down since
+    uint8_t protocol = 0; // the parameters vq_setcpupara stored
+    uint8_t time = 0;
+};
+// The ISO/IEC 14443-4 frames of the last command to a contactless CPU card.
+struct BlockExchange {
+    int commandBlocks = 0; // I-blocks that carried the command
+    int answerBlocks = 0;  // I-blocks that carried the answer
+    int largestFrame = 0;  // bytes, PCB and CRC included, either way
+};
 
 // The reader runs at this baud rate and answers only frames sent at it (0:
 // at every rate, as by default), as an RS-485 reader on a bus does.
@@ -93,15 +122,18 @@ struct ReaderState {
     uint8_t rfMode = 0x41;
     bool rfOn = true;
     uint8_t address = 1;
-    int32_t baud = 115200;     // the rate it runs at
-    int32_t nextBaud = 115200; // the rate from the next power-on
-    uint8_t cpuSeat = 0x0C;    // the seat vq_setcpu chose: 0x0C contact, 0x0D-0x0F SAM 1-3
+    int32_t baud = 115200;                  // the rate it runs at
+    int32_t nextBaud = 115200;              // the rate from the next power-on
+    uint8_t cpuSeat = 0x0C;                 // the seat vq_setcpu chose: 0x0C contact, 0x0D-0x0F SAM 1-3
+    std::array<CpuSeatState, 4> cpuSeats{}; // 0x0C-0x0F
+    BlockExchange lastBlockExchange;
 };
 ReaderState readerState();
-// The card in a contact seat (0x0C) or SAM slot (0x0D-0x0F), given by its
-// answer to reset; an empty answer empties the seat, which then answers a
-// reset with status 1. A fresh reader has a CPU card in the contact seat
-// (3B 66 00 00 "TAPLAB") and a SAM in each slot (3B 66 00 00 "SAM1".."SAM3" "26").
+// Puts a card with this answer to reset, fresh files and no power in a
+// contact seat (0x0C) or SAM slot (0x0D-0x0F); an empty answer empties the
+// seat, which then answers status 1. A fresh reader has a T=0 CPU card in the
+// contact seat (3B 66 00 00 "TAPLAB") and a T=1 SAM in each slot
+// (3B D6 18 00 81 31 FE 45 "SAM1".."SAM3" "26", and its check byte).
 // False for another seat or an answer longer than 255 bytes.
 bool setSeatCard(uint8_t seat, std::vector<uint8_t> answerToReset);
 // Key memory: set 0-2, keyB false/true, sector 0-63.

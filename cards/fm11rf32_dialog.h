@@ -1,0 +1,72 @@
+// "FM11RF32卡读操作": finds an FM11RF32 card, verifies a sector with a key
+// typed in the dialog, reads the sector's four blocks into a list and writes
+// the block of the line chosen.
+#pragma once
+
+#include "app/reader_session.h"
+#include "ui/cdialog.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace cards {
+
+class Fm11rf32Dialog : public ui::CDialog {
+    Q_OBJECT
+
+public:
+    static constexpr int kSectors = 64;
+    static constexpr int kBlocksPerSector = 4;
+    static constexpr int kKeyLength = 12;
+    static constexpr int kBlockDigits = 32;
+
+    explicit Fm11rf32Dialog(QWidget* parent = nullptr);
+
+    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(app::ReaderSession&) {}
+    void initDialog() override;
+
+    QGroupBox keyGroup{QStringLiteral("密码"), this};
+    QRadioButton keyARadio{QStringLiteral("A套密码"), &keyGroup};
+    QRadioButton keyBRadio{QStringLiteral("B套密码"), &keyGroup};
+    QGroupBox modeGroup{QStringLiteral("选择模式"), this};
+    QCheckBox idleBox{QStringLiteral("IDEL(0)"), &modeGroup};
+    QCheckBox allBox{QStringLiteral("ALL(1)"), &modeGroup};
+    QLineEdit keyEdit{this};
+    QLabel sectorLabel{QStringLiteral("扇区号"), this};
+    QLineEdit sectorEdit{this};
+    QLabel sectorNote{QStringLiteral("(0--63)"), this};
+    QPushButton verifyButton{QStringLiteral("校验密码"), this};
+    QPushButton readButton{QStringLiteral("读出数据"), this};
+    QListWidget blockList{this};
+    QPushButton writeButton{QStringLiteral("写入数据"), this};
+    QLineEdit writeEdit{this};
+    QPushButton exitButton{QStringLiteral("退出"), this};
+
+private:
+    void verify();
+    void read();
+    void write();
+    void lineChosen();
+    // True for a sector of the card (0-63); otherwise says so.
+    bool sectorInRange();
+    // Empties the list and reads the sector's blocks into it, up to the first failure.
+    void readSector();
+    std::uint8_t blockOf(int inSector) const {
+        return static_cast<std::uint8_t>(kBlocksPerSector * sector_ + inSector);
+    }
+
+    QButtonGroup modeChoice_{this};
+    const readerapi::Reader* reader_ = nullptr;
+    int sector_ = 0;
+    QString writeData_;
+    QString key_;
+};
+
+} // namespace cards
