@@ -107,9 +107,19 @@ public:
         if (arguments.isEmpty()) return fail(BadUsage, QString::fromLatin1(kUsage));
         const QString command = arguments.front();
         const QStringList files = arguments.mid(1);
-        if (command == u"convert") return convert(files);
-        if (command != u"read" && command != u"write")
+        if (command != u"read" && command != u"write" && command != u"convert")
             return fail(BadUsage, QStringLiteral("unknown command \"%1\"\n%2").arg(command, kUsage));
+        // An option of another command is a mistake, not something to pass over.
+        if (command != u"write" && (options_.isSet(trailers_) || options_.isSet(force_)))
+            return fail(BadUsage, QStringLiteral("--trailers and --force are options of write"));
+        if (command != u"convert" && options_.isSet(type_))
+            return fail(BadUsage, QStringLiteral("--type is an option of convert"));
+        if (command == u"convert") {
+            for (const QCommandLineOption* option : {&port_, &baud_, &rs485_, &keyFile_, &key_})
+                if (options_.isSet(*option))
+                    return fail(BadUsage, QStringLiteral("convert takes no reader or key options"));
+            return convert(files);
+        }
         if (files.size() != 1) return fail(BadUsage, QStringLiteral("give one image file\n%1").arg(kUsage));
         if (!common::imageFormatOf(files.front().toStdString()))
             return fail(BadUsage,
