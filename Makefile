@@ -1,5 +1,5 @@
 # The project's commands. Each one installs what is missing first.
-.PHONY: bootstrap run test test-release bench fuzz screenshots clean
+.PHONY: bootstrap run test test-release bench fuzz screenshots package test-package clean
 
 bootstrap:
 	@scripts/bootstrap
@@ -28,14 +28,25 @@ bench: bootstrap
 fuzz: bootstrap
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	mkdir -p build/fuzz/corpus build/fuzz/card_corpus build/fuzz/key_file_corpus build/fuzz/command_file_corpus
+	mkdir -p build/fuzz/corpus build/fuzz/card_corpus build/fuzz/key_file_corpus build/fuzz/command_file_corpus build/fuzz/card_image_corpus
 	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus
 	build/fuzz/reader/fuzz/card_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/card_corpus
 	build/fuzz/keys/fuzz/key_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/key_file_corpus
 	build/fuzz/testing/fuzz/command_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/command_file_corpus
+	build/fuzz/common/fuzz/card_image_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/card_image_corpus
 
 screenshots: bootstrap
 	scripts/take-screenshots build/release
+
+# The Debian package, in build/package: the program, the library, the tools, their manual pages.
+package: bootstrap
+	cmake --preset package
+	cmake --build --preset package
+	cd build/package && cpack
+
+# The package built and checked: its contents, its dependencies, its programs run from an extracted tree.
+test-package: package
+	scripts/check-package build/package
 
 clean:
 	rm -rf build

@@ -1,8 +1,8 @@
 #include "card.h"
 
 #include "classic_card.h"
-#include "ultralight_card.h"
 #include "pro_card.h"
+#include "ultralight_card.h"
 #include "vqrf32.h"
 #include "word_card.h"
 

@@ -2,12 +2,12 @@
 
 #include "../src/hex.h"
 #include "classic_card.h"
+#include "common/card_image.h"
 #include "cpu_seats.h"
 #include "type_b_card.h"
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace vqemu {
 
@@ -32,6 +32,7 @@ std::optional<uint32_t> parseSerial(std::string_view text) {
     return v;
 }
 
+// The raw image of a card family without sectors.
 std::optional<std::vector<uint8_t>> readImage(const std::string& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -107,10 +108,20 @@ ReaderConfig parseReaderConfig(std::string_view config, std::string& errors) {
         }
         if (!arg.empty() && arg.front() == '@') {
             std::string path(arg.substr(1));
-            auto image = readImage(path, 4096);
-            std::unique_ptr<Card> card = image ? makeCard(*kind, *image) : nullptr;
+            std::unique_ptr<Card> card;
+            std::string why;
+            if (common::hasImage(*kind)) {
+                // The families with sectors take any card image file; a name without one of
+                // its extensions is raw bytes.
+                const common::ImageParse image = common::readImageFile(path, *kind, common::ImageFormat::Raw);
+                if (image.ok) card = makeCard(*kind, image.image.bytes());
+                why = image.error;
+            } else if (auto image = readImage(path, 4096)) {
+                card = makeCard(*kind, *image);
+            }
             if (!card) {
-                errors += "cannot use card image '" + path + "' for " + std::string(name) + "\n";
+                errors += "cannot use card image '" + path + "' for " + std::string(name) +
+                          (why.empty() ? "" : " (" + why + ")") + "\n";
                 continue;
             }
             cards.push_back(std::move(card));

@@ -30,7 +30,7 @@ constexpr Op kSteps[] = {
     Op::ProCommand, Op::ProCommandLink, Op::ProHalt, Op::ConfigCard, Op::RequestB, Op::Attrib};
 
 constexpr vqemu::CardKind kKinds[] = {vqemu::CardKind::MifareOne, vqemu::CardKind::MifareS70,
-                                      vqemu::CardKind::Fm11rf32, vqemu::CardKind::Ultralight,
+                                      vqemu::CardKind::Fm11rf32,  vqemu::CardKind::Ultralight,
                                       vqemu::CardKind::MifarePro, vqemu::CardKind::MifareDes};
 
 // One exchange; the reader's answer must always decode and be sized as the table says.

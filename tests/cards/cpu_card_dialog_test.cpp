@@ -94,7 +94,7 @@ TEST_F(CpuCard, CommandsGoAsWholeBytes) {
         const char* digits;
         const char* count;
     };
-    const Case cases[] = {{"00A4000002", "5"}, {"00B0000004F", "5"}, {"", "0"}, {"0", "0"}};
+    const Case cases[] = {{"00A4000002", "5"}, {"00B000000", "4"}, {"", "0"}, {"0", "0"}};
     for (const Case& k : cases) {
         dialog([&k](CpuCardDialog& d) {
             d.seatRadio.click();

@@ -1,3 +1,4 @@
+#include "common/card_image.h"
 #include "emulator/cpu_seats.h"
 #include "emulator/field_config.h"
 #include "emulator_fixture.h"
@@ -54,6 +55,30 @@ TEST(FieldConfig, ResetTakesTheFieldFromTheEnvironment) {
     ids = vqemu::cardsInField();
     ASSERT_EQ(ids.size(), 1u);
     EXPECT_EQ(vqemu::cardSerial(ids[0]), vqemu::kDefaultSerial);
+}
+
+TEST(FieldConfig, ImagesInEveryFormat) {
+    common::CardImage image = common::blankImage(CardKind::MifareS70);
+    image.blocks[0] = {0x11, 0x22, 0x33, 0x44};
+    image.blocks[200][3] = 0x5A;
+    std::string config, errors;
+    std::vector<std::string> paths;
+    for (const char* name : {"field_config.mfd", "field_config.eml", "field_config.json"}) {
+        paths.push_back(::testing::TempDir() + name);
+        ASSERT_EQ(common::writeImageFile(paths.back(), image), "");
+        config += "s70:@" + paths.back() + ",";
+    }
+    config += "m1:@" + paths.back(); // an S70 image is no MIFARE One
+    const auto cards = vqemu::parseFieldConfig(config, errors);
+    ASSERT_EQ(cards.size(), 3u);
+    for (const auto& card : cards) {
+        EXPECT_EQ(card->serial(1), 0x44332211u);
+        EXPECT_EQ(card->block(200)->at(3), 0x5A);
+    }
+    EXPECT_EQ(errors, "cannot use card image '" + paths.back() + "' for m1 (" + paths.back() +
+                          ": the image is of a MIFARE1 S70 card, not of a MIFARE ONE card)\n");
+    for (const auto& path : paths)
+        std::remove(path.c_str());
 }
 
 TEST(FieldConfig, TypeBCardsAndSeats) {

@@ -1,0 +1,101 @@
+// Images of whole MIFARE Classic cards (MIFARE One, S70, FM11RF32) and the
+// files other MIFARE tools share them in:
+//   .mfd, .bin  the raw bytes, 16 a block: 1024 for MIFARE One, 4096 for S70 and FM11RF32
+//   .eml        one block a line, 32 hexadecimal digits
+//   .json       our own schema (docs/card-images.md): card type, serial number,
+//               blocks, the keys found per sector, the sectors not read
+// No Qt: the emulated reader loads the same files. Every reader is bounded:
+// nothing larger than kMaxImageFileSize is looked at.
+#pragma once
+
+#include "common/card_family.h"
+#include "common/sector_layout.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace common {
+
+using ImageBlock = std::array<std::uint8_t, 16>;
+using SectorKey = std::array<std::uint8_t, 6>;
+
+// A key of a sector, when one was found.
+struct FoundKey {
+    bool known = false;
+    SectorKey bytes{};
+    friend bool operator==(const FoundKey&, const FoundKey&) = default;
+};
+
+struct SectorKeys {
+    FoundKey a, b;
+    friend bool operator==(const SectorKeys&, const SectorKeys&) = default;
+};
+
+struct CardImage {
+    CardType type = CardType::MifareOne;
+    std::array<std::uint8_t, 4> serial{}; // as the card sends it, as block 0 begins
+    std::vector<ImageBlock> blocks;       // zeros where a block was not read
+    std::vector<std::uint8_t> unread;     // per block: 1 when it was not read
+    std::vector<SectorKeys> keys;         // per sector
+
+    SectorLayout layout() const { return SectorLayout::of(type); }
+    bool isUnread(int block) const { return unread[static_cast<std::size_t>(block)] != 0; }
+    // The sectors with a block not read, in order.
+    std::vector<int> unreadSectors() const;
+    // The raw bytes, 16 a block.
+    std::vector<std::uint8_t> bytes() const;
+    friend bool operator==(const CardImage&, const CardImage&) = default;
+};
+
+// The families with sectors of blocks: MIFARE One, S70, FM11RF32.
+bool hasImage(CardType type);
+// Every block zero and read, no keys found.
+CardImage blankImage(CardType type);
+// An image of the raw bytes, whose size must be the family's; the serial
+// number comes from block 0.
+std::optional<CardImage> imageOfBytes(CardType type, std::span<const std::uint8_t> bytes);
+
+enum class ImageFormat { Raw, Eml, Json };
+
+// The format the file name's extension stands for (in any case), or nothing.
+std::optional<ImageFormat> imageFormatOf(std::string_view path);
+
+inline constexpr std::size_t kMaxImageFileSize = 64 * 1024;
+
+struct ImageParse {
+    bool ok = false;
+    CardImage image;   // when ok
+    std::string error; // when not: what is wrong, for a person to read
+};
+
+// The image a file's bytes hold. `type` is the family the caller expects: an
+// image of another family (or another size) is refused. Without it a raw or
+// .eml image of 4096 bytes is taken for an FM11RF32 when its block 0 gives the
+// FM11RF32's selection size, for an S70 otherwise.
+ImageParse parseImage(ImageFormat format, std::span<const std::uint8_t> bytes,
+                      std::optional<CardType> type = std::nullopt);
+// The file's bytes for the image. Raw and .eml files cannot mark unread
+// blocks: those hold zeros.
+std::string formatImage(ImageFormat format, const CardImage& image);
+
+// Reads the file (in the format of its extension, or `fallback` when it has
+// none of ours) and parses it; refuses a file larger than kMaxImageFileSize
+// without reading it all.
+ImageParse readImageFile(const std::string& path, std::optional<CardType> type = std::nullopt,
+                         std::optional<ImageFormat> fallback = std::nullopt);
+// Writes the image whole or not at all (a file that is there stays as it was
+// when the new one cannot be written completely). The format comes from the
+// extension. Empty when written, otherwise what went wrong.
+std::string writeImageFile(const std::string& path, const CardImage& image);
+
+// The JSON form, declared here for the dispatch above.
+ImageParse parseJsonImage(std::span<const std::uint8_t> bytes, std::optional<CardType> type);
+std::string formatJsonImage(const CardImage& image);
+
+} // namespace common

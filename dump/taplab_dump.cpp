@@ -1,0 +1,380 @@
+// taplab-dump: whole MIFARE One, S70 and FM11RF32 cards to image files and
+// back, through any reader the library opens, and images from one format to
+// another.
+#include "common/card_image.h"
+#include "dump/card_transfer.h"
+#include "keys/key_file.h"
+#include "mifare/block_rules.h"
+#include "readerapi/reader.h"
+
+#include "vqrf32.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+using common::CardImage;
+using common::CardType;
+
+// Exit statuses.
+enum Exit : int {
+    Done = 0,
+    SectorsLeft = 1, // sectors not read, or not written
+    BadUsage = 2,
+    BadFile = 3,  // an image or key file that cannot be read, written or used
+    NoReader = 4, // the port did not open
+    NoCard = 5,
+    OtherCard = 6, // not a card with sectors, or not the image's kind
+};
+
+const char* const kUsage =
+    "Usage: taplab-dump read [reader options] [key options] FILE\n"
+    "       taplab-dump write [reader options] [key options] [--trailers] [--force] FILE\n"
+    "       taplab-dump convert [--type m1|s70|fm11rf32] FROM TO\n"
+    "Try taplab-dump --help.";
+
+int fail(int status, const QString& message) {
+    std::fprintf(stderr, "taplab-dump: %s\n", qPrintable(message));
+    return status;
+}
+
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+QString sectorList(const std::vector<int>& sectors) {
+    QStringList numbers;
+    for (int s : sectors)
+        numbers << QString::number(s);
+    return numbers.join(QStringLiteral(", "));
+}
+
+QString hex(std::span<const std::uint8_t> bytes) {
+    return QString::fromStdString(readerapi::toHex(bytes));
+}
+
+std::optional<std::int16_t> portNumber(const QString& name) {
+    if (name.compare(QStringLiteral("USB"), Qt::CaseInsensitive) == 0) return VQRF32_USB;
+    static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-9]|20)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const auto match = com.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    return static_cast<std::int16_t>(match.captured(1).toInt() - 1);
+}
+
+std::optional<dump::SectorKey> keyOf(const QString& digits) {
+    static const QRegularExpression twelve(QStringLiteral("^[0-9A-Fa-f]{12}$"));
+    if (!twelve.match(digits).hasMatch()) return std::nullopt;
+    dump::SectorKey key{};
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(digits.mid(static_cast<int>(2 * i), 2).toUInt(nullptr, 16));
+    return key;
+}
+
+// A progress line on a terminal, nothing otherwise.
+dump::Progress progressLine(const char* verb) {
+    if (isatty(STDERR_FILENO) == 0) return {};
+    return {[verb](int sector, int sectors) {
+        std::fprintf(stderr, "\r%s sector %d of %d", verb, sector + 1, sectors);
+    }};
+}
+
+void endProgressLine() {
+    if (isatty(STDERR_FILENO) != 0) std::fprintf(stderr, "\n");
+}
+
+struct Session {
+    readerapi::Reader reader;
+    dump::CardFound card;
+    dump::KeyRing keys;
+};
+
+class Program {
+public:
+    explicit Program(QCommandLineParser& options) : options_(options) {}
+
+    void addOptions() {
+        options_.addOptions({port_, baud_, rs485_, keyFile_, key_, trailers_, force_, type_});
+    }
+
+    int run() {
+        const QStringList arguments = options_.positionalArguments();
+        if (arguments.isEmpty()) return fail(BadUsage, QString::fromLatin1(kUsage));
+        const QString command = arguments.front();
+        const QStringList files = arguments.mid(1);
+        if (command != u"read" && command != u"write" && command != u"convert")
+            return fail(BadUsage, QStringLiteral("unknown command \"%1\"\n%2").arg(command, kUsage));
+        // An option of another command is a mistake, not something to pass over.
+        if (command != u"write" && (options_.isSet(trailers_) || options_.isSet(force_)))
+            return fail(BadUsage, QStringLiteral("--trailers and --force are options of write"));
+        if (command != u"convert" && options_.isSet(type_))
+            return fail(BadUsage, QStringLiteral("--type is an option of convert"));
+        if (command == u"convert") {
+            for (const QCommandLineOption* option : {&port_, &baud_, &rs485_, &keyFile_, &key_})
+                if (options_.isSet(*option))
+                    return fail(BadUsage, QStringLiteral("convert takes no reader or key options"));
+            return convert(files);
+        }
+        if (files.size() != 1) return fail(BadUsage, QStringLiteral("give one image file\n%1").arg(kUsage));
+        if (!common::imageFormatOf(files.front().toStdString()))
+            return fail(BadUsage,
+                        QStringLiteral("%1: the extension says the format: .mfd, .bin, .eml or .json")
+                            .arg(files.front()));
+        return command == u"read" ? read(files.front()) : write(files.front());
+    }
+
+private:
+    // Opens the reader and finds the card; a status to end with when it cannot.
+    std::optional<int> start(Session& session) {
+        const auto portNo = portNumber(options_.value(port_));
+        if (!portNo) return fail(BadUsage, QStringLiteral("--port takes USB or COM1 to COM20"));
+        bool ok = false;
+        const int baudRate = options_.value(baud_).toInt(&ok);
+        if (!ok || baudRate <= 0)
+            return fail(BadUsage, QStringLiteral("--baud takes a baud rate such as 9600"));
+        int address = 0;
+        if (options_.isSet(rs485_)) {
+            address = options_.value(rs485_).toInt(&ok);
+            if (!ok || address < 0 || address > 254)
+                return fail(BadUsage, QStringLiteral("--rs485 takes a reader address from 0 to 254"));
+        }
+        std::vector<dump::SectorKey> given;
+        for (const QString& digits : options_.values(key_)) {
+            const auto key = keyOf(digits);
+            if (!key)
+                return fail(BadUsage,
+                            QStringLiteral("--key takes 12 hexadecimal digits, not \"%1\"").arg(digits));
+            given.push_back(*key);
+        }
+
+        if (options_.isSet(rs485_)) readerapi::Reader::setBusAddress(static_cast<std::uint8_t>(address));
+        session.reader = readerapi::Reader::open(*portNo, baudRate,
+                                                 options_.isSet(rs485_) ? readerapi::Reader::Mode::Bus
+                                                                        : readerapi::Reader::Mode::Plain);
+        if (!session.reader.isOpen())
+            return fail(NoReader, QStringLiteral("cannot open the reader on %1 (status %2)")
+                                      .arg(options_.value(port_))
+                                      .arg(session.reader.openResult()));
+        session.card = dump::findCard(session.reader);
+        switch (session.card.outcome) {
+        case dump::CardFound::Outcome::Found:
+            break;
+        case dump::CardFound::Outcome::NoCard:
+            return fail(NoCard, QStringLiteral("no card on the reader (status %1)").arg(session.card.status));
+        case dump::CardFound::Outcome::NotClassic:
+            return fail(OtherCard,
+                        QStringLiteral("the card (tag type %1) is not a MIFARE One, S70 or FM11RF32")
+                            .arg(session.card.tagType, 4, 16, QChar(u'0')));
+        }
+
+        // The key file holds a key for each sector, as the sector key table keeps them.
+        if (options_.isSet(keyFile_)) {
+            const QString path = options_.value(keyFile_);
+            const int rows = common::cardFamily(session.card.type).keyRows;
+            const keys::KeyFileRead file = keys::readKeyFile(path, rows);
+            if (file.outcome == keys::KeyFileRead::Outcome::CannotOpen)
+                return fail(BadFile, QStringLiteral("cannot open the key file %1").arg(path));
+            if (file.outcome == keys::KeyFileRead::Outcome::TooShort)
+                return fail(BadFile,
+                            QStringLiteral("the key file %1 holds fewer than the %2 keys of 12 "
+                                           "characters a %3 needs")
+                                .arg(path)
+                                .arg(rows)
+                                .arg(QString::fromLatin1(common::cardFamily(session.card.type).chosenName)));
+            for (std::size_t row = 0; row < file.entries.size(); ++row) {
+                const auto key = keyOf(file.entries[row]);
+                if (!key) {
+                    fail(Done, QStringLiteral("%1: key %2 is not 12 hexadecimal digits; not tried")
+                                   .arg(path)
+                                   .arg(row));
+                    continue;
+                }
+                session.keys.addForSector(static_cast<int>(row), *key);
+            }
+        }
+        for (const auto& key : given)
+            session.keys.addForAll(key);
+        return std::nullopt;
+    }
+
+    // The family and the serial number as block 0 begins.
+    static QString cardName(const Session& session) {
+        std::array<std::uint8_t, 4> serial{};
+        for (std::size_t i = 0; i < serial.size(); ++i)
+            serial[i] = static_cast<std::uint8_t>(session.card.serial >> (8 * i));
+        return QStringLiteral("%1 card %2")
+            .arg(QString::fromLatin1(common::cardFamily(session.card.type).chosenName), hex(serial));
+    }
+
+    int read(const QString& path) {
+        Session session;
+        if (auto status = start(session)) return *status;
+        const dump::ReadReport report =
+            dump::readCard(session.reader, session.card, session.keys, progressLine("reading"));
+        endProgressLine();
+        const int sectors = report.image.layout().sectorCount();
+        const std::string error = common::writeImageFile(path.toStdString(), report.image);
+        if (!error.empty()) return fail(BadFile, text(error));
+
+        std::printf("Read the %s into %s\n", qPrintable(cardName(session)), qPrintable(path));
+        std::printf("sectors read: %d of %d\n", report.sectorsRead, sectors);
+        std::printf("keys found: %d key A, %d key B\n", report.keysA, report.keysB);
+        if (report.cardLost)
+            std::printf("the card (or the reader) stopped answering: the sectors after it were not read\n");
+        if (report.unreadSectors.empty()) return Done;
+        const bool json = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
+        std::printf("sectors not read: %s (%s)\n", qPrintable(sectorList(report.unreadSectors)),
+                    json ? "their blocks are null in the image"
+                         : "their blocks are zeros in the image, which cannot mark them");
+        return SectorsLeft;
+    }
+
+    int write(const QString& path) {
+        const common::ImageParse file = common::readImageFile(path.toStdString());
+        if (!file.ok) return fail(BadFile, text(file.error));
+        CardImage image = file.image;
+        const bool json = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
+        if (!json) dump::markZeroTrailersUnread(image);
+        const std::vector<int> unread = image.unreadSectors();
+        if (!unread.empty() && !options_.isSet(force_))
+            return fail(BadFile,
+                        QStringLiteral("%1: %2 not read into this image%3; give --force to write the rest")
+                            .arg(path,
+                                 unread.size() == 1
+                                     ? QStringLiteral("sector %1 was").arg(unread.front())
+                                     : QStringLiteral("sectors %1 were").arg(sectorList(unread)),
+                                 json ? QString() : QStringLiteral(" (its trailer is zeros)")));
+        dump::WriteOptions writeOptions;
+        writeOptions.trailers = options_.isSet(trailers_);
+        if (writeOptions.trailers) {
+            const std::vector<int> malformed = dump::sectorsWithMalformedTrailers(image);
+            if (!malformed.empty())
+                return fail(BadFile,
+                            QStringLiteral("%1, %2 %3: %4")
+                                .arg(path,
+                                     malformed.size() == 1 ? QStringLiteral("the trailer of sector")
+                                                           : QStringLiteral("the trailers of sectors"),
+                                     sectorList(malformed), mifare::malformedAccessBitsMessage()));
+        }
+
+        Session session;
+        if (auto status = start(session)) return *status;
+        // Raw bytes do not say which 4 KB card they are of: the card does.
+        if (!json && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
+            image.type = session.card.type;
+        if (image.type != session.card.type)
+            return fail(OtherCard,
+                        QStringLiteral("%1 is an image of a %2 card; the card on the reader is a %3")
+                            .arg(path, QString::fromLatin1(common::cardFamily(image.type).chosenName),
+                                 QString::fromLatin1(common::cardFamily(session.card.type).chosenName)));
+
+        const dump::WriteReport report = dump::writeCard(session.reader, session.card, image, session.keys,
+                                                         writeOptions, progressLine("writing"));
+        endProgressLine();
+        std::printf("Wrote %s to the %s: %d blocks in %d sectors (%s)\n", qPrintable(path),
+                    qPrintable(cardName(session)), report.blocksWritten, report.sectorsWritten,
+                    writeOptions.trailers ? "data blocks and trailers; block 0 is never written"
+                                          : "data blocks only; trailers with --trailers");
+        if (!report.skippedSectors.empty())
+            std::printf("left as they are (not read into the image): sectors %s\n",
+                        qPrintable(sectorList(report.skippedSectors)));
+        if (report.cardLost)
+            std::printf(
+                "the card (or the reader) stopped answering: the sectors after it were not written\n");
+        if (report.failedSectors.empty()) return Done;
+        std::printf("sectors not written (no key, or the card refused a block): %s\n",
+                    qPrintable(sectorList(report.failedSectors)));
+        return SectorsLeft;
+    }
+
+    int convert(const QStringList& files) {
+        if (files.size() != 2)
+            return fail(BadUsage, QStringLiteral("convert takes two files\n%1").arg(kUsage));
+        for (const QString& file : files)
+            if (!common::imageFormatOf(file.toStdString()))
+                return fail(
+                    BadUsage,
+                    QStringLiteral("%1: the extension says the format: .mfd, .bin, .eml or .json").arg(file));
+        std::optional<CardType> type;
+        if (options_.isSet(type_)) {
+            type = common::typeForShortName(options_.value(type_).toStdString());
+            if (!type || !common::hasImage(*type))
+                return fail(BadUsage, QStringLiteral("--type takes m1, s70 or fm11rf32"));
+        }
+        const common::ImageParse from = common::readImageFile(files[0].toStdString(), type);
+        if (!from.ok) return fail(BadFile, text(from.error));
+        const std::string error = common::writeImageFile(files[1].toStdString(), from.image);
+        if (!error.empty()) return fail(BadFile, text(error));
+        std::printf("Converted the %s image %s into %s\n", common::cardFamily(from.image.type).chosenName,
+                    qPrintable(files[0]), qPrintable(files[1]));
+        const std::vector<int> unread = from.image.unreadSectors();
+        if (!unread.empty() && common::imageFormatOf(files[1].toStdString()) != common::ImageFormat::Json)
+            std::printf("sectors not read: %s (their blocks are zeros in %s, which cannot mark them)\n",
+                        qPrintable(sectorList(unread)), qPrintable(files[1]));
+        return Done;
+    }
+
+    QCommandLineParser& options_;
+    const QCommandLineOption port_{QStringLiteral("port"), QStringLiteral("USB (default) or COM1 to COM20."),
+                                   QStringLiteral("port"), QStringLiteral("USB")};
+    const QCommandLineOption baud_{QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."),
+                                   QStringLiteral("rate"), QStringLiteral("115200")};
+    const QCommandLineOption rs485_{
+        QStringLiteral("rs485"),
+        QStringLiteral("Open in RS-485 mode, talking to the reader at this address."),
+        QStringLiteral("address")};
+    const QCommandLineOption keyFile_{
+        QStringLiteral("key-file"),
+        QStringLiteral("A key file of the sector key table (*.key): each sector's key is tried on it first."),
+        QStringLiteral("file")};
+    const QCommandLineOption key_{
+        QStringLiteral("key"),
+        QStringLiteral("A key of 12 hexadecimal digits to try on every sector (repeatable)."),
+        QStringLiteral("hex")};
+    const QCommandLineOption trailers_{
+        QStringLiteral("trailers"),
+        QStringLiteral("write: write the sector trailers (keys and access bits) too.")};
+    const QCommandLineOption force_{
+        QStringLiteral("force"),
+        QStringLiteral("write: write an image with sectors not read (those are left alone).")};
+    const QCommandLineOption type_{
+        QStringLiteral("type"),
+        QStringLiteral("convert: the card of a 4096-byte raw or .eml image, s70 or fm11rf32."),
+        QStringLiteral("card")};
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("taplab-dump"));
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral(
+        "Reads a whole MIFARE One, S70 or FM11RF32 card into an image file, writes an image back to a card,\n"
+        "or converts an image from one format to another. The extension gives the format: .mfd or .bin (raw\n"
+        "bytes), .eml (one block a line in hexadecimal), .json (with the keys found and the sectors not "
+        "read).\n"
+        "Keys are tried per sector, key A then key B: the key file's key for the sector, each --key, then "
+        "the\n"
+        "factory key 5E2D9C417A0B.\n"
+        "Exit status: 0 done, 1 sectors left unread or not written, 2 bad usage, 3 an image or key file "
+        "that\n"
+        "cannot be read, written or used, 4 the reader could not be opened, 5 no card, 6 a card of another "
+        "kind."));
+    options.addHelpOption();
+    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write or convert."));
+    options.addPositionalArgument(QStringLiteral("files"),
+                                  QStringLiteral("The image file (convert: from, to)."),
+                                  QStringLiteral("FILE..."));
+    Program program(options);
+    program.addOptions();
+    if (!options.parse(QCoreApplication::arguments()))
+        return fail(BadUsage, options.errorText() + u'\n' + kUsage);
+    if (options.isSet(QStringLiteral("help"))) options.showHelp(Done);
+    return program.run();
+}

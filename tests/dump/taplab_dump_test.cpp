@@ -1,0 +1,345 @@
+// taplab-dump as people run it: the program, started by the tests, on its own
+// emulated reader (a field from an image) or on vqrf32-emu over a serial line.
+#include "common/access_conditions.h"
+#include "common/card_image.h"
+#include "emu_process.h"
+#include "keys/key_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// Texts in failure messages as text.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+
+namespace {
+
+using common::CardImage;
+using common::CardType;
+
+struct Outcome {
+    int status = -1;
+    QString output;
+    QString errors;
+};
+
+// The emulated card's memory as taplab-dump reads it: serial D43C518A, the
+// factory key everywhere.
+CardImage defaultCard() {
+    CardImage image = common::blankImage(CardType::MifareOne);
+    image.blocks[0] = {0x8A, 0x51, 0x3C, 0xD4, 0x33, 0x08, 0x04, 0x00,
+                       'T',  'A',  'P',  'L',  'A',  'B',  '2',  '6'};
+    image.serial = {0x8A, 0x51, 0x3C, 0xD4};
+    for (int s = 0; s < 16; ++s)
+        image.blocks[static_cast<std::size_t>(4 * s + 3)] = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B, 0xFF, 0x07,
+                                                             0x80, 0x69, 0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+    return image;
+}
+
+void setKeys(CardImage& image, int sector, const std::array<std::uint8_t, 6>& key) {
+    auto& trailer = image.blocks[static_cast<std::size_t>(4 * sector + 3)];
+    std::ranges::copy(key, trailer.begin());
+    std::ranges::copy(key, trailer.begin() + 10);
+}
+
+class TaplabDump : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    std::string spath(const QString& name) const { return path(name).toStdString(); }
+
+    QString save(const QString& name, const CardImage& image) const {
+        EXPECT_EQ(common::writeImageFile(spath(name), image), "");
+        return path(name);
+    }
+
+    QString saveBytes(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+
+    CardImage load(const QString& name) const {
+        const auto read = common::readImageFile(spath(name));
+        EXPECT_TRUE(read.ok) << read.error;
+        return read.image;
+    }
+
+    // Runs the program with the emulated reader's field set to `cards`; COM5 is a port that never opens.
+    Outcome run(const QStringList& arguments, const QString& cards = QStringLiteral("m1"),
+                const QString& com3 = {}) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VQRF32_EMU_CARDS"), cards);
+        environment.insert(QStringLiteral("VQRF32_COM5"), QStringLiteral("/nonexistent/tty"));
+        if (!com3.isEmpty()) environment.insert(QStringLiteral("VQRF32_COM3"), com3);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TAPLAB_DUMP), arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        Outcome result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.output = QString::fromUtf8(process.readAllStandardOutput());
+        result.errors = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TaplabDump, ReadsTheDefaultCardIntoEveryFormat) {
+    for (const QString name : {"card.json", "card.eml", "card.mfd", "card.bin"}) {
+        SCOPED_TRACE(name.toStdString());
+        const Outcome result = run({"read", path(name)});
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.output, "Read the MIFARE ONE card 8A513CD4 into " + path(name) +
+                                     "\nsectors read: 16 of 16\nkeys found: 16 key A, 16 key B\n");
+        EXPECT_EQ(load(name).bytes(), defaultCard().bytes());
+    }
+    EXPECT_EQ(load("card.json").keys[15].b, (common::FoundKey{true, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}}));
+}
+
+TEST_F(TaplabDump, SectorsUnderOtherKeysAndUnknownKeys) {
+    constexpr std::array<std::uint8_t, 6> given = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    constexpr std::array<std::uint8_t, 6> unknown = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+    CardImage card = defaultCard();
+    setKeys(card, 1, given);
+    setKeys(card, 2, unknown);
+    card.blocks[4].fill(0x44);
+    const QString cards = "m1:@" + save("card.mfd", card);
+
+    // Without the key: sectors 1 and 2 are not read.
+    Outcome result = run({"read", path("plain.json")}, cards);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.contains("sectors read: 14 of 16\n")) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("sectors not read: 1, 2 (their blocks are null in the image)\n"));
+
+    // With it, on the command line or in a key file, only sector 2 is left.
+    ASSERT_TRUE(keys::writeKeyFile(path("keys.key"), std::vector<QString>(16, "5E2D9C417A0B")));
+    std::vector<QString> entries(16, QStringLiteral("5E2D9C417A0B"));
+    entries[1] = QStringLiteral("112233445566");
+    ASSERT_TRUE(keys::writeKeyFile(path("sector1.key"), entries));
+    for (const QStringList& keyOptions :
+         {QStringList{"--key", "112233445566"}, QStringList{"--key", "000000000000", "--key", "112233445566"},
+          QStringList{"--key-file", path("sector1.key")}}) {
+        SCOPED_TRACE(keyOptions.join(' ').toStdString());
+        result = run(QStringList{"read"} + keyOptions + QStringList{path("card.json")}, cards);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, "Read the MIFARE ONE card 8A513CD4 into " + path("card.json") +
+                                     "\nsectors read: 15 of 16\nkeys found: 15 key A, 15 key B\n"
+                                     "sectors not read: 2 (their blocks are null in the image)\n");
+        const CardImage image = load("card.json");
+        EXPECT_EQ(image.unreadSectors(), std::vector<int>{2});
+        EXPECT_EQ(image.keys[1].a, (common::FoundKey{true, given}));
+        EXPECT_EQ(image.blocks[4], card.blocks[4]);
+        EXPECT_EQ(image.blocks[7], card.blocks[7]);
+    }
+    // Raw files cannot mark what was not read, and the summary says so.
+    result = run({"read", "--key", "112233445566", path("partial.eml")}, cards);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.contains(
+        "sectors not read: 2 (their blocks are zeros in the image, which cannot mark them)\n"));
+    EXPECT_EQ(load("partial.eml").blocks[8], common::ImageBlock{});
+    // Written back, its trailer of zeros tells the sector was not read.
+    result = run({"write", "--key", "112233445566", path("partial.eml")}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors,
+              "taplab-dump: " + path("partial.eml") +
+                  ": sector 2 was not read into this image (its trailer is zeros); give --force to "
+                  "write the rest\n");
+
+    // An unread image is written back only with --force; a key file too short is refused.
+    result = run({"write", "--port", "COM5", path("card.json")}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors, "taplab-dump: " + path("card.json") +
+                                 ": sector 2 was not read into this image; give --force to write the rest\n");
+    result = run({"write", "--force", "--key", "112233445566", path("card.json")}, cards);
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains("left as they are (not read into the image): sectors 2\n"));
+    QFile shortFile(path("sector1.key"));
+    ASSERT_TRUE(shortFile.resize(12 * 15));
+    result = run({"read", "--key-file", path("sector1.key"), path("card.json")}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.errors.contains("holds fewer than the 16 keys")) << result.errors.toStdString();
+}
+
+TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
+    vqemu::EmuProcess emulator({"--cards", "s70"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    const QStringList port{"--port", "COM3"};
+    ASSERT_EQ(run(QStringList{"read"} + port + QStringList{path("card.eml")}, "", com3).status, 0);
+
+    CardImage image = load("card.eml");
+    const CardImage original = image;
+    image.blocks[0].fill(0xEE);   // never written
+    image.blocks[5].fill(0x55);   // sector 1
+    image.blocks[250].fill(0x25); // a large sector of the S70
+    image.blocks[7][0] = 0x01;    // key A of sector 1: a trailer
+    save("changed.mfd", image);
+    Outcome result = run(QStringList{"write"} + port + QStringList{path("changed.mfd")}, "", com3);
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.output, "Wrote " + path("changed.mfd") +
+                                 " to the MIFARE1 S70 card 8A513CD4: 215 blocks in 40 sectors (data blocks "
+                                 "only; trailers with --trailers)\n");
+    ASSERT_EQ(run(QStringList{"read"} + port + QStringList{path("back.json")}, "", com3).status, 0);
+    CardImage back = load("back.json");
+    EXPECT_EQ(back.blocks[0], original.blocks[0]);
+    EXPECT_EQ(back.blocks[5], image.blocks[5]);
+    EXPECT_EQ(back.blocks[250], image.blocks[250]);
+    EXPECT_EQ(back.blocks[7], original.blocks[7]);
+
+    // With --trailers the new key A is on the card: the default key no longer opens sector 1.
+    result = run(QStringList{"write", "--trailers"} + port + QStringList{path("changed.mfd")}, "", com3);
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_TRUE(
+        result.output.contains(": 255 blocks in 40 sectors (data blocks and trailers; block 0 is never "
+                               "written)\n"));
+    result =
+        run(QStringList{"read", "--key", "012D9C417A0B"} + port + QStringList{path("back.json")}, "", com3);
+    EXPECT_EQ(result.status, 0) << result.output.toStdString();
+    back = load("back.json");
+    EXPECT_EQ(back.keys[1].a.bytes, (std::array<std::uint8_t, 6>{0x01, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}));
+    image.blocks[0] = original.blocks[0];
+    EXPECT_EQ(back.bytes(), image.bytes());
+
+    // A malformed trailer stops the write before anything reaches the card.
+    image.blocks[11][7] ^= 0x10;
+    image.blocks[9].fill(0x99);
+    save("malformed.json", image);
+    result = run(QStringList{"write", "--trailers"} + port + QStringList{path("malformed.json")}, "", com3);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors,
+              "taplab-dump: " + path("malformed.json") +
+                  ", the trailer of sector 2: The access bits of this trailer do not match their "
+                  "inverted copy: the card would lock the sector for good. Nothing was written.\n");
+    ASSERT_EQ(
+        run(QStringList{"read", "--key", "012D9C417A0B"} + port + QStringList{path("back.json")}, "", com3)
+            .status,
+        0);
+    EXPECT_EQ(load("back.json").blocks[9], original.blocks[9]);
+}
+
+TEST_F(TaplabDump, BadFilesAreRefusedBeforeTheReaderIsOpened) {
+    // COM5 never opens: a bad file must be found before the port is tried (status 3, not 4).
+    QByteArray json = "{\"card\": \"m1\", \"blocks\": [";
+    for (int b = 0; b < 64; ++b)
+        json += b ? ",null" : "null";
+    json += "]}";
+    struct Case {
+        QString name;
+        QByteArray content;
+        QString message;
+    };
+    const Case cases[] = {
+        {"empty.mfd", {}, "empty.mfd: the file is 0 bytes long: an image holds 1024 bytes"},
+        {"short.bin", QByteArray(1023, '\0'), "short.bin: the file is 1023 bytes long"},
+        {"huge.mfd", QByteArray(5 * 1024 * 1024, '\0'), "huge.mfd is larger than 64 KiB"},
+        {"bad.eml", QByteArray(32, 'G') + '\n', "bad.eml: line 1 is not a block of 32 hexadecimal digits"},
+        {"shape.json", "{\"card\": \"m1\", \"blocks\": {}}",
+         "shape.json: \"blocks\" must be a list of blocks"},
+        {"text.json", "card image", "text.json: not a JSON card image: line 1: not JSON"},
+        {"unread.json", json, "sectors 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 were not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Outcome result = run({"write", "--port", "COM5", saveBytes(c.name, c.content)});
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(result.errors.startsWith("taplab-dump: ")) << result.errors.toStdString();
+        EXPECT_TRUE(result.errors.contains(c.message)) << result.errors.toStdString();
+        EXPECT_EQ(result.output, "");
+    }
+    const Outcome missing = run({"write", "--port", "COM5", path("missing.eml")});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_TRUE(missing.errors.contains("cannot open " + path("missing.eml")));
+    const Outcome unwritable = run({"read", path("no/such/folder.json")});
+    EXPECT_EQ(unwritable.status, 3);
+    EXPECT_TRUE(unwritable.errors.contains("cannot write " + path("no/such/folder.json")));
+}
+
+TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
+    const QString s70 = save("s70.json", common::blankImage(CardType::MifareS70));
+    struct Case {
+        QStringList arguments;
+        QString cards;
+        int status;
+        QString message;
+    };
+    const Case cases[] = {
+        {{}, "m1", 2, "Usage: taplab-dump read"},
+        {{"dump", "x.json"}, "m1", 2, "unknown command \"dump\""},
+        {{"read"}, "m1", 2, "give one image file"},
+        {{"read", "card.txt"}, "m1", 2, "card.txt: the extension says the format: .mfd, .bin, .eml or .json"},
+        {{"read", "--key", "12345", "x.json"}, "m1", 2, "--key takes 12 hexadecimal digits, not \"12345\""},
+        {{"read", "--port", "COM21", "x.json"}, "m1", 2, "--port takes USB or COM1 to COM20"},
+        {{"read", "--rs485", "255", "x.json"}, "m1", 2, "--rs485 takes a reader address from 0 to 254"},
+        {{"read", "--frob", "x.json"}, "m1", 2, "Unknown option 'frob'."},
+        {{"convert", "a.mfd"}, "m1", 2, "convert takes two files"},
+        {{"read", "--trailers", "x.json"}, "m1", 2, "--trailers and --force are options of write"},
+        {{"write", "--type", "s70", "x.json"}, "m1", 2, "--type is an option of convert"},
+        {{"convert", "--key", "112233445566", "a.mfd", "b.eml"},
+         "m1",
+         2,
+         "convert takes no reader or key options"},
+        {{"convert", "--type", "light", "a.mfd", "b.eml"}, "m1", 2, "--type takes m1, s70 or fm11rf32"},
+        {{"read", "--port", "COM5", "x.json"}, "m1", 4, "cannot open the reader on COM5 (status -2)"},
+        {{"read", "x.json"}, "", 5, "no card on the reader (status 1)"},
+        {{"read", "x.json"},
+         "ultralight",
+         6,
+         "the card (tag type 0044) is not a MIFARE One, S70 or FM11RF32"},
+        {{"write", s70},
+         "m1",
+         6,
+         "s70.json is an image of a MIFARE1 S70 card; the card on the reader is a MIFARE ONE"},
+        {{"read", "--key-file", "/nonexistent.key", "x.json"},
+         "m1",
+         3,
+         "cannot open the key file /nonexistent.key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome result = run(c.arguments, c.cards);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.errors.contains(c.message)) << result.errors.toStdString();
+    }
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.output.contains("Exit status: 0 done, 1 sectors left unread or not written"));
+}
+
+TEST_F(TaplabDump, ConvertsBetweenFormatsByteForByte) {
+    CardImage image = common::blankImage(CardType::Fm11rf32);
+    for (std::size_t b = 0; b < image.blocks.size(); ++b)
+        image.blocks[b].fill(static_cast<std::uint8_t>(b));
+    image.blocks[0][5] = 0x53; // the FM11RF32's selection size, as its block 0 holds it
+    std::copy_n(image.blocks[0].begin(), 4, image.serial.begin());
+    save("card.mfd", image);
+    for (auto [from, to] : {std::pair{"card.mfd", "card.eml"}, std::pair{"card.eml", "card.json"},
+                            std::pair{"card.json", "back.bin"}}) {
+        const Outcome result = run({"convert", path(from), path(to)});
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_EQ(result.output, "Converted the FM11RF32 image " + path(from) + " into " + path(to) + "\n");
+    }
+    QFile original(path("card.mfd")), back(path("back.bin"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly) && back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), original.readAll());
+    EXPECT_EQ(load("card.json").type, CardType::Fm11rf32);
+
+    // --type says which 4 KB card raw bytes are of; an image with unread sectors loses the mark.
+    ASSERT_EQ(run({"convert", "--type", "s70", path("card.mfd"), path("s70.json")}).status, 0);
+    EXPECT_EQ(load("s70.json").type, CardType::MifareS70);
+    CardImage partial = common::blankImage(CardType::MifareOne);
+    partial.unread[8] = 1;
+    save("partial.json", partial);
+    const Outcome result = run({"convert", path("partial.json"), path("partial.mfd")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.output.contains("sectors not read: 2 (their blocks are zeros in " +
+                                       path("partial.mfd") + ", which cannot mark them)\n"));
+}
+
+} // namespace
