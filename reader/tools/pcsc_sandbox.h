@@ -2,7 +2,8 @@
 // virtual reader, and vqrf32-emu as the card in it. The program enters
 // network and mount namespaces of its own first (enterSandbox, before any
 // thread starts): vpcd listens on every interface and only one pcscd may use
-// /run/pcscd. Everything started here is ended by its destructor.
+// /run/pcscd. Everything started here is ended by its destructor; pcscd also
+// when the program dies, and the card, whose reader is gone, with it.
 #pragma once
 
 #include "emu_process.h"
