@@ -141,6 +141,10 @@ CpuCardDialog::CpuCardDialog(QWidget* parent) : CDialog(parent) {
     connect(&contactlessSendButton, &QPushButton::clicked, this, &CpuCardDialog::sendContactlessCommand);
     connect(&fieldOffButton, &QPushButton::clicked, this, &CpuCardDialog::switchFieldOff);
     connect(&fieldResetButton, &QPushButton::clicked, this, &CpuCardDialog::resetField);
+    // Enter in a command field sends that command; in the other fields it starts nothing.
+    setEnterInField(EnterInField::Nothing);
+    connect(&contactCommandEdit, &QLineEdit::returnPressed, this, &CpuCardDialog::sendContactCommand);
+    connect(&contactlessCommandEdit, &QLineEdit::returnPressed, this, &CpuCardDialog::sendContactlessCommand);
 
     // The two halves have fields of the same label: their names say which half.
     ui::nameControls(*this);
@@ -202,6 +206,7 @@ void CpuCardDialog::chooseSlot(std::uint8_t code) {
 
 void CpuCardDialog::setParameters() {
     takeIn();
+    showMembers(); // a value the form refused is shown as the one sent
     const bool set = reader_->setCpuParameters(slotCode_, protocol_, timeParameter_) == 0;
     ui::windowMessageBox(this,
                          set ? QStringLiteral("设置cpu卡参数成功") : QStringLiteral("设置cpu卡参数错误"));

@@ -90,6 +90,8 @@ Fm11rf005Dialog::Fm11rf005Dialog(QWidget* parent) : CDialog(parent) {
     connect(&readButton, &QPushButton::clicked, this, &Fm11rf005Dialog::read);
     connect(&writeButton, &QPushButton::clicked, this, &Fm11rf005Dialog::write);
     connect(&exitButton, &QPushButton::clicked, this, &Fm11rf005Dialog::reject);
+    // Enter in a field starts no reader action.
+    setEnterInField(EnterInField::Nothing);
     ui::nameControls(*this);
 }
 

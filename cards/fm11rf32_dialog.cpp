@@ -97,11 +97,18 @@ Fm11rf32Dialog::Fm11rf32Dialog(QWidget* parent) : CDialog(parent) {
     form().bindText(writeEdit, writeData_, kBlockDigits);
     form().bindText(keyEdit, key_, kKeyLength);
 
-    connect(&verifyButton, &QPushButton::clicked, this, &Fm11rf32Dialog::verify);
-    connect(&readButton, &QPushButton::clicked, this, &Fm11rf32Dialog::read);
-    connect(&writeButton, &QPushButton::clicked, this, &Fm11rf32Dialog::write);
+    // After each action the members are shown again, a value the form refused included.
+    for (auto [button, action] :
+         {std::pair{&verifyButton, &Fm11rf32Dialog::verify}, std::pair{&readButton, &Fm11rf32Dialog::read},
+          std::pair{&writeButton, &Fm11rf32Dialog::write}})
+        connect(button, &QPushButton::clicked, this, [this, action = action] {
+            (this->*action)();
+            showMembers();
+        });
     connect(&blockList, &QListWidget::itemSelectionChanged, this, &Fm11rf32Dialog::lineChosen);
     connect(&exitButton, &QPushButton::clicked, this, &Fm11rf32Dialog::reject);
+    // Enter in a field starts no reader action.
+    setEnterInField(EnterInField::Nothing);
     ui::nameControls(*this);
 }
 

@@ -56,7 +56,7 @@ MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
     for (QLineEdit* field : {&answerMeaning, &statusMeaning})
         makeMeaningField(*field);
     // No exit button: Enter in a field closes the form, as Escape and the close box do.
-    closeOnEnter();
+    setEnterInField(EnterInField::Close);
 
     connect(&resetButton, &QPushButton::clicked, this, &MifareDesDialog::activate);
     connect(&sendButton, &QPushButton::clicked, this, &MifareDesDialog::send);

@@ -74,7 +74,7 @@ Shc1102Dialog::Shc1102Dialog(QWidget* parent) : CDialog(parent) {
     connect(&readButton, &QPushButton::clicked, this, &Shc1102Dialog::read);
     connect(&writeButton, &QPushButton::clicked, this, &Shc1102Dialog::write);
     // No OK button: Enter in a field closes the form as OK once the fields pass their checks.
-    closeOnEnter();
+    setEnterInField(EnterInField::Close);
     ui::nameControls(*this);
 }
 

@@ -16,9 +16,15 @@ void CDialog::accept() {
 
 void CDialog::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (closeOnEnter_ && enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        accept();
-        return;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (enterInField_ == EnterInField::Close) {
+            accept();
+            return;
+        }
+        if (enterInField_ == EnterInField::Nothing) {
+            event->accept();
+            return;
+        }
     }
     QDialog::keyPressEvent(event);
 }

@@ -25,9 +25,18 @@ public:
     void accept() override;
 
 protected:
-    // For a form without an OK or exit button: Enter in a field runs the
-    // plain OK step (a focused button still takes Enter itself).
-    void closeOnEnter() { closeOnEnter_ = true; }
+    // What Enter does in a field (a focused button always takes Enter itself).
+    // By default Qt presses the dialog's default button, and a dialog shown
+    // without one makes its first button the default.
+    enum class EnterInField {
+        PressDefault,
+        // A form without an OK or exit button: Enter runs the plain OK step.
+        Close,
+        // A form of reader actions: Enter starts none of them (a field may
+        // still act on its own returnPressed).
+        Nothing,
+    };
+    void setEnterInField(EnterInField what) { enterInField_ = what; }
     void keyPressEvent(QKeyEvent* event) override;
 
     Form& form() { return form_; }
@@ -36,7 +45,7 @@ protected:
 
 private:
     Form form_;
-    bool closeOnEnter_ = false;
+    EnterInField enterInField_ = EnterInField::PressDefault;
 };
 
 } // namespace ui

@@ -78,6 +78,7 @@ TEST_F(CpuCard, AFailedSlotSelectionKeepsTheEarlierSlotForTheParameters) {
         d.protocolEdit.setText("1");
         d.timeEdit.setText("300"); // refused by the form: the action goes on with 92
         d.parametersButton.click();
+        EXPECT_EQ(d.timeEdit.text(), "92") << "the value sent is shown again";
     });
     const auto set = calls("vq_setcpupara");
     ASSERT_EQ(set.size(), 1u);

@@ -171,6 +171,7 @@ TEST_F(Fm11rf32, ASectorThatIsNoNumberKeepsTheOneBefore) {
         d.readButton.click(); // not verified: the first block fails
         d.sectorEdit.setText("x");
         d.readButton.click();
+        EXPECT_EQ(d.sectorEdit.text(), "2") << "the sector used is shown again";
     });
     EXPECT_EQ(prompter.messageTexts(), (QStringList{"读卡失败1", "请键入一个整数。", "读卡失败1"}));
     EXPECT_EQ(blocksOf("vq_read_hex"), (std::vector<std::string>{"8", "8"}));
