@@ -4,6 +4,8 @@
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
+#include <array>
+
 namespace {
 
 namespace c = app::command;
@@ -285,6 +287,88 @@ TEST_F(CpuCard, ATypeACardGivesLongAnswersThroughChainedFrames) {
     for (const auto& sent : calls("vq_pro_commandlink_hex"))
         EXPECT_EQ(std::vector<std::string>(sent.args.end() - 2, sent.args.end()),
                   (std::vector<std::string>{"7", "56"}));
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Every failure of the reader shows one box with its status and leaves the
+// answers and responses of both halves as they were.
+TEST_F(CpuCard, EachFailureShowsItsStatusOnceAndLeavesTheAnswersAlone) {
+    using Step = void (*)(CpuCardDialog&);
+    struct Case {
+        Step before; // what the operator did first (it succeeds)
+        const char* operation;
+        Step act;
+        ui::Message shown;
+    };
+    const auto nothing = [](CpuCardDialog&) {};
+    const auto typeA = [](CpuCardDialog& d) { d.typeARadio.click(); };
+    const auto typeB = [](CpuCardDialog& d) { d.typeBRadio.click(); };
+    const Case cases[] = {
+        {nothing, "vq_setcpu", [](CpuCardDialog& d) { d.seatRadio.click(); },
+         error("ERR_CODE=8", "设置附卡座错误提示")},
+        {nothing, "vq_setcpu", [](CpuCardDialog& d) { d.sam1Radio.click(); },
+         error("ERR_CODE=8", "设置SAM1错误提示")},
+        {nothing, "vq_setcpu", [](CpuCardDialog& d) { d.sam3Radio.click(); },
+         error("ERR_CODE=8", "设置SAM3错误提示")},
+        {nothing,
+         "vq_setcpupara",
+         [](CpuCardDialog& d) { d.parametersButton.click(); },
+         {ui::BoxKind::Window, ui::kApplicationTitle, ui::Icon::None, "设置cpu卡参数错误", ui::Buttons::Ok}},
+        {nothing, "vq_cpureset_hex", [](CpuCardDialog& d) { d.contactResetButton.click(); },
+         error("ERR_CODE=8")},
+        {[](CpuCardDialog& d) { d.contactResetButton.click(); }, "vq_cpuapdu_hex",
+         [](CpuCardDialog& d) { d.contactSendButton.click(); }, error("ERR_CODE=8")},
+        {nothing, "vq_cpudown", [](CpuCardDialog& d) { d.powerDownButton.click(); }, error("ERR_CODE=8")},
+        {typeA, "vq_pro_halt", [](CpuCardDialog& d) { d.powerDownButton.click(); }, error("ERR_CODE=8")},
+        {typeA, "vq_pro_resethex", [](CpuCardDialog& d) { d.contactlessResetButton.click(); },
+         error("ERR_CODE=8")},
+        {typeB, "vq_config_card", [](CpuCardDialog& d) { d.contactlessResetButton.click(); },
+         error("vq_config_card ERR_CODE=8")},
+        {typeB, "vq_request_b", [](CpuCardDialog& d) { d.contactlessResetButton.click(); },
+         error("vq_request_b ERR_CODE=8")},
+        {typeB, "vq_attrib", [](CpuCardDialog& d) { d.contactlessResetButton.click(); },
+         error("vq_attrib ERR_CODE=8")},
+        {typeA, "vq_pro_commandlink_hex", [](CpuCardDialog& d) { d.contactlessSendButton.click(); },
+         error("ERR_CODE=8")},
+    };
+    vqemu::placeTypeBCard();
+    for (const Case& k : cases) {
+        const std::size_t earlier = prompter.messages().size();
+        dialog([&k](CpuCardDialog& d) {
+            k.before(d);
+            d.contactCommandEdit.setText("0084000008");
+            d.contactlessCommandEdit.setText("0084000008");
+            const std::array<QLineEdit*, 4> answers{&d.contactAnswerEdit, &d.contactResponseEdit,
+                                                    &d.contactlessAnswerEdit, &d.contactlessResponseEdit};
+            for (QLineEdit* answer : answers)
+                answer->setText("AA");
+            vqemu::failCall(k.operation, 1, 8);
+            k.act(d);
+            for (QLineEdit* answer : answers)
+                EXPECT_EQ(answer->text(), "AA")
+                    << k.operation << " " << answer->accessibleName().toStdString();
+        });
+        const std::vector<ui::Message> shown(
+            prompter.messages().begin() + static_cast<std::ptrdiff_t>(earlier), prompter.messages().end());
+        EXPECT_EQ(shown, std::vector<ui::Message>{k.shown}) << k.operation;
+    }
+}
+
+TEST_F(CpuCard, TypeAActivationGoesOnWhenChoosingTypeAFails) {
+    vqemu::clearField();
+    vqemu::placeCard(vqemu::CardKind::MifarePro);
+    dialog([](CpuCardDialog& d) {
+        d.typeARadio.click();
+        vqemu::failCall("vq_config_card", 1, 8);
+        d.contactlessResetButton.click();
+        EXPECT_EQ(d.contactlessAnswerEdit.text(), "0B7833800254415050524F");
+    });
+    EXPECT_EQ(calls("vq_config_card")[0].args[1], "65");
+    EXPECT_EQ(calls("vq_pro_resethex").size(), 1u);
     EXPECT_TRUE(prompter.messages().empty());
 }
 
