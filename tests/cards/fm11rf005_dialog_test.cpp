@@ -202,6 +202,20 @@ TEST_F(Fm11rf005, TheCardRefusesAWrongKeyAndAnUnverifiedAccess) {
     EXPECT_EQ(calls("vq_authentication").at(0).args.at(2), "0");
 }
 
+TEST_F(Fm11rf005, DataThatIsNotHexadecimalIsLeftToTheLibrary) {
+    dialog([](Fm11rf005Dialog& d) {
+        open(d);
+        d.addressEdit.setText("5");
+        d.dataEdit.setText("1234567G");
+        d.writeButton.click();
+    });
+    EXPECT_EQ(prompter.messageTexts().back(), "写入失败！");
+    const auto writes = calls("vq_write_fm11rf005_hex");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].args.at(2), "\"1234567G\"");
+    EXPECT_EQ(word(5), Word{});
+}
+
 TEST_F(Fm11rf005, KeyFindVerifyWriteAndReadBack) {
     dialog([](Fm11rf005Dialog& d) {
         open(d);

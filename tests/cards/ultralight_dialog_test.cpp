@@ -187,6 +187,20 @@ TEST_F(Ultralight, ALockedPageRefusesTheWrite) {
     EXPECT_EQ(page(4), "00000000");
 }
 
+TEST_F(Ultralight, DataThatIsNotHexadecimalIsLeftToTheLibrary) {
+    dialog([](UltralightDialog& d) {
+        d.findButton.click();
+        d.pageEdit.setText("6");
+        d.dataEdit.setText("12 4567Z");
+        d.writeButton.click();
+    });
+    const auto writes = calls("vq_write_hex");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].args.at(2), "\"12 4567Z" + std::string(24, '0') + "\"");
+    EXPECT_EQ(prompter.messages().back(), application("write Error:5"));
+    EXPECT_EQ(page(6), "00000000");
+}
+
 TEST_F(Ultralight, Pages0To3AskFirstAndNoWritesNothing) {
     dialog([this](UltralightDialog& d) {
         d.findButton.click();
