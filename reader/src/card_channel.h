@@ -29,6 +29,10 @@ public:
     // Resets the connected card: the reader activates it anew.
     virtual CardIo reset(bool unpower) = 0;
     virtual void disconnect(bool unpower) = 0;
+    // Whether the connected card is still there as it was: NoCard once it left
+    // (another may have taken its place), Reset once another program reset it.
+    // Anything but Ok leaves the channel disconnected.
+    virtual CardIo status() = 0;
     // The card's answer to reset, as the reader reports it.
     virtual std::vector<uint8_t> atr() const = 0;
     // One command APDU, its whole answer (data and status word).

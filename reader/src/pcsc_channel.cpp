@@ -97,6 +97,19 @@ public:
         atr_.clear();
     }
 
+    CardIo status() override {
+        if (!connected_) return CardIo::NoCard;
+        std::array<uint8_t, MAX_ATR_SIZE> atr;
+        DWORD atrLength = atr.size(), state = 0, protocol = 0, nameLength = 0;
+        const CardIo io =
+            outcome(SCardStatus(card_, nullptr, &nameLength, &state, &protocol, atr.data(), &atrLength));
+        if (io != CardIo::Ok) {
+            disconnect(false);
+            if (io == CardIo::Failed) context_.release();
+        }
+        return io;
+    }
+
     std::vector<uint8_t> atr() const override { return atr_; }
 
     CardIo transmit(std::span<const uint8_t> apdu, std::vector<uint8_t>& answer) override {

@@ -134,6 +134,15 @@ int16_t PcscReader::refused(int16_t status) {
     return status;
 }
 
+int16_t PcscReader::statusOf(int sw, int16_t refusal) {
+    if (sw < 0) return static_cast<int16_t>(-sw);
+    if (sw == kOk) return VQ_OK;
+    if (sw == 0x6A81 || sw == 0x6D00 || sw == 0x6E00) return VQ_ERR_NOT_SUPPORTED;
+    if (sw == 0x6A82 || sw == 0x6B00) return refused(VQ_ERR_ARG);
+    if ((sw & 0xFF00) == 0x6300 || (sw & 0xFF00) == 0x6900) return refused(refusal);
+    return VQ_ERR_LINK;
+}
+
 int PcscReader::transmit(std::vector<uint8_t> apdu, std::vector<uint8_t>& data) {
     switch (channel_->transmit(apdu, data)) {
     case CardIo::Ok:
@@ -239,7 +248,14 @@ int16_t PcscReader::request(uint8_t mode, PayloadWriter& out) {
     dropSelection();
     if (fieldOff_) return VQ_NO_CARD;
     // A halted card answers a request for all cards only; that one wakes it.
-    if (halted_ && mode == 0 && channel_->connected()) return VQ_NO_CARD;
+    // Once it has left (or was reset by another program) the card now in the
+    // reader answers.
+    if (halted_ && mode == 0 && channel_->connected()) {
+        const CardIo io = channel_->status();
+        if (io == CardIo::Ok) return VQ_NO_CARD;
+        if (io == CardIo::Failed) return VQ_ERR_LINK;
+        halted_ = false;
+    }
     CardIo io = CardIo::Ok;
     if (!channel_->connected())
         io = channel_->connect();
@@ -326,14 +342,13 @@ int16_t PcscReader::authenticate(int sector, int block, bool keyB, const SectorK
     std::vector<uint8_t> data;
     std::vector<uint8_t> load{0xFF, 0x82, 0x00, kVolatileKeySlot, 0x06};
     load.insert(load.end(), key.begin(), key.end());
-    int sw = transmit(std::move(load), data);
-    if (sw < 0) return static_cast<int16_t>(-sw);
-    if (sw != kOk) return VQ_ERR_LINK; // the reader would not take the key
-    sw = transmit({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, static_cast<uint8_t>(block),
-                   keyB ? kKeyB : kKeyA, kVolatileKeySlot},
-                  data);
-    if (sw < 0) return static_cast<int16_t>(-sw);
-    if (sw != kOk) return refused(VQ_ERR_AUTH);
+    int16_t st = statusOf(transmit(std::move(load), data), VQ_ERR_AUTH);
+    if (st != VQ_OK) return st;
+    st = statusOf(transmit({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, static_cast<uint8_t>(block),
+                            keyB ? kKeyB : kKeyA, kVolatileKeySlot},
+                           data),
+                  VQ_ERR_AUTH);
+    if (st != VQ_OK) return st;
     authSector_ = sector;
     return VQ_OK;
 }
@@ -450,9 +465,9 @@ int16_t PcscReader::memoryOp(Op op, PayloadReader& in, PayloadWriter& out) {
         const int32_t value = in.i32();
         if (op != Op::InitValue) {
             // The card would wrap round past the signed 32-bit range: read first.
-            sw = transmit({0xFF, 0xB1, 0x00, block, 0x04}, data);
-            if (sw < 0) return static_cast<int16_t>(-sw);
-            if (sw != kOk) return refused(VQ_ERR_NOT_VALUE);
+            if (const int16_t st =
+                    statusOf(transmit({0xFF, 0xB1, 0x00, block, 0x04}, data), VQ_ERR_NOT_VALUE))
+                return st;
             if (data.size() != 4) return VQ_ERR_LINK;
             const auto now = static_cast<int32_t>(
                 static_cast<uint32_t>(data[0] << 24 | data[1] << 16 | data[2] << 8 | data[3]));
@@ -469,15 +484,8 @@ int16_t PcscReader::memoryOp(Op op, PayloadReader& in, PayloadWriter& out) {
     default:
         return VQ_ERR_NOT_SUPPORTED;
     }
-    if (sw < 0) return static_cast<int16_t>(-sw);
-    if (sw == kOk) return VQ_OK;
-    if (sw == 0x6A81 || sw == 0x6D00 || sw == 0x6E00) return VQ_ERR_NOT_SUPPORTED;
-    if ((sw & 0xFF00) == 0x6300 || (sw & 0xFF00) == 0x6900 || sw == 0x6A82 || sw == 0x6B00) {
-        if (sw == 0x6A82 || sw == 0x6B00) return refused(VQ_ERR_ARG);
-        return refused(op == Op::ReadValue || op == Op::Increment || op == Op::Decrement ? VQ_ERR_NOT_VALUE
-                                                                                         : VQ_ERR_ACCESS);
-    }
-    return VQ_ERR_LINK;
+    return statusOf(sw, op == Op::ReadValue || op == Op::Increment || op == Op::Decrement ? VQ_ERR_NOT_VALUE
+                                                                                          : VQ_ERR_ACCESS);
 }
 
 int16_t PcscReader::smartCardOp(Op op, PayloadReader& in, PayloadWriter& out) {

@@ -80,6 +80,9 @@ private:
     int transmit(std::vector<uint8_t> apdu, std::vector<uint8_t>& data);
     // The card answered with a refusal: it has to be requested again.
     int16_t refused(int16_t status);
+    // Our status for a status word (or a negative status from transmit):
+    // `refusal` is what the operation gives when the card refuses.
+    int16_t statusOf(int sw, int16_t refusal);
     void dropSelection();
     uint32_t serialAt(int level) const;
 

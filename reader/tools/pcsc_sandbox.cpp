@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,7 @@ namespace {
 
 constexpr const char* kPcscd = "/usr/sbin/pcscd";
 constexpr const char* kVpcdDriver = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
+constexpr const char* kUsbDrivers = "/usr/lib/pcsc/drivers";
 
 std::string failed(const std::string& what) {
     return what + ": " + std::strerror(errno);
@@ -63,6 +65,19 @@ std::string enterSandbox() {
     if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("making / private");
     if (mkdir("/run/pcscd", 0755) != 0 && errno != EEXIST) return failed("mkdir /run/pcscd");
     if (mount("tmpfs", "/run/pcscd", "tmpfs", 0, "mode=0755") != 0) return failed("tmpfs on /run/pcscd");
+    // The USB reader drivers hidden: this pcscd must not claim the machine's own readers.
+    if (DIR* drivers = opendir(kUsbDrivers)) {
+        std::string error;
+        while (const dirent* entry = readdir(drivers)) {
+            const std::string name = entry->d_name;
+            if (name.size() <= 7 || name.compare(name.size() - 7, 7, ".bundle") != 0) continue;
+            const std::string bundle = std::string(kUsbDrivers) + "/" + name;
+            if (mount("tmpfs", bundle.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+                error = failed("hiding " + bundle);
+        }
+        closedir(drivers);
+        if (!error.empty()) return error;
+    }
     int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ifreq request{};
     std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);

@@ -290,6 +290,21 @@ TEST_F(Pcsc, ACardTakenOutMidPassIsNoCardAndTheNextCardIsFound) {
     EXPECT_EQ(readHex(h, 4), kZeros);
 }
 
+TEST_F(Pcsc, AHaltedCardTakenOutLetsTheNextCardAnswer) {
+    insert("m1:11111111");
+    const int32_t h = open();
+    ASSERT_EQ(findCard(h), 0x11111111u);
+    ASSERT_EQ(vq_halt(h), VQ_OK);
+    uint16_t tag = 0;
+    EXPECT_EQ(vq_request(h, 0, &tag), VQ_NO_CARD) << "halted";
+    ASSERT_TRUE(card->remove());
+    insert("m1:22222222");
+    EXPECT_EQ(vq_request(h, 0, &tag), VQ_OK) << "a card of its own, not halted";
+    uint32_t serial = 0;
+    EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_OK);
+    EXPECT_EQ(serial, 0x22222222u);
+}
+
 TEST_F(Pcsc, AReaderThatHangsGivesLinkFailureWithinTheTimeout) {
     insert();
     const int32_t h = open();

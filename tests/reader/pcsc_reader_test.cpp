@@ -37,6 +37,11 @@ public:
         return CardIo::Ok;
     }
     void disconnect(bool) override { connected_ = false; }
+    CardIo status() override {
+        if (!connected_) return CardIo::NoCard;
+        if (cardStatus != CardIo::Ok) connected_ = false;
+        return cardStatus;
+    }
     Bytes atr() const override { return atr_; }
     CardIo transmit(std::span<const uint8_t> apdu, Bytes& answer) override {
         sent.emplace_back(apdu.begin(), apdu.end());
@@ -51,6 +56,7 @@ public:
     std::deque<std::pair<CardIo, Bytes>> answers;
     std::vector<Bytes> sent;
     int connects = 0, resets = 0;
+    CardIo cardStatus = CardIo::Ok; // what status() says of the connected card
     Bytes atr_ = kAtr1K;
 
 private:
@@ -154,6 +160,42 @@ TEST_F(PcscReaderTest, ShortOrEmptyAnswersAreLinkFailuresNeverData) {
     }
 }
 
+TEST_F(PcscReaderTest, EachStatusWordGivesItsStatus) {
+    const Bytes ok{0x90, 0x00};
+    struct Case {
+        const char* what;
+        Op op;
+        Bytes payload;
+        std::vector<Bytes> answers;
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"LOAD KEYS refused", Op::AuthStored, {0, 1}, {{0x63, 0x00}}, VQ_ERR_AUTH},
+        {"no LOAD KEYS on this reader", Op::AuthStored, {0, 1}, {{0x6D, 0x00}}, VQ_ERR_NOT_SUPPORTED},
+        {"LOAD KEYS, a word no reader gives", Op::AuthStored, {0, 1}, {{0x12, 0x34}}, VQ_ERR_LINK},
+        {"the key refused", Op::AuthStored, {0, 1}, {ok, {0x63, 0x00}}, VQ_ERR_AUTH},
+        {"no GENERAL AUTHENTICATE", Op::AuthStored, {0, 1}, {ok, {0x6A, 0x81}}, VQ_ERR_NOT_SUPPORTED},
+        {"a block outside the card", Op::Read, {4}, {{0x6A, 0x82}}, VQ_ERR_ARG},
+        {"a read refused", Op::Read, {4}, {{0x69, 0x82}}, VQ_ERR_ACCESS},
+        {"no value commands", Op::Increment, {5, 1, 0, 0, 0}, {{0x6E, 0x00}}, VQ_ERR_NOT_SUPPORTED},
+        {"not a value block", Op::Increment, {5, 1, 0, 0, 0}, {{0x63, 0x00}}, VQ_ERR_NOT_VALUE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.op == Op::AuthStored) {
+            answer({0x8A, 0x51, 0x3C, 0xD4, 0x90, 0x00});
+            ASSERT_EQ(run(Op::Card, {1}), VQ_OK);
+        } else {
+            selectAndAuthenticate();
+        }
+        for (const Bytes& a : k.answers)
+            answer(a);
+        EXPECT_EQ(run(k.op, k.payload), k.status);
+        EXPECT_TRUE(channel->answers.empty()) << "every answer taken";
+        channel->answers.clear();
+    }
+}
+
 TEST_F(PcscReaderTest, AnUnusableSerialIsALinkFailure) {
     answer({0x90, 0x00});
     EXPECT_EQ(run(Op::Request, {0}), VQ_ERR_LINK);
@@ -178,6 +220,26 @@ TEST_F(PcscReaderTest, ACardResetOrRemovedBehindOurBackIsConnectedAgainByTheRequ
     answer({}, CardIo::NoCard);
     EXPECT_EQ(run(Op::Read, {4}), VQ_NO_CARD);
     EXPECT_EQ(run(Op::Read, {4}), VQ_ERR_NOT_SELECTED);
+}
+
+TEST_F(PcscReaderTest, AHaltedCardThatLeftLetsTheNextCardAnswerIdleRequests) {
+    struct Case {
+        CardIo status; // of the halted card when the request comes
+        int16_t result;
+    };
+    for (const Case k :
+         {Case{CardIo::NoCard, VQ_OK}, Case{CardIo::Reset, VQ_OK}, Case{CardIo::Failed, VQ_ERR_LINK}}) {
+        SCOPED_TRACE(static_cast<int>(k.status));
+        selectAndAuthenticate();
+        ASSERT_EQ(run(Op::Halt, {}), VQ_OK);
+        EXPECT_EQ(run(Op::Request, {0}), VQ_NO_CARD) << "still there, still halted";
+        EXPECT_TRUE(channel->sent.empty()) << "a halted card hears nothing";
+        channel->cardStatus = k.status;
+        answer({0x11, 0x22, 0x33, 0x44, 0x90, 0x00});
+        EXPECT_EQ(run(Op::Request, {0}), k.result);
+        channel->cardStatus = CardIo::Ok;
+        channel->answers.clear();
+    }
 }
 
 TEST_F(PcscReaderTest, ARefusalNeedsANewRequestThatResetsTheCard) {
