@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -265,18 +266,31 @@ std::string writeImageFile(const std::string& path, const CardImage& image) {
     const auto format = imageFormatOf(path);
     if (!format) return path + ": the extension does not say the format (.mfd, .bin, .eml or .json)";
     const std::string text = formatImage(*format, image);
+    // An image replaced keeps its permissions (it may hold keys), and a link
+    // to it stays a link: the file it names is the one replaced.
+    std::string target = path;
+    struct stat existing {};
+    const bool replacing = ::stat(path.c_str(), &existing) == 0;
+    if (replacing) {
+        if (!S_ISREG(existing.st_mode)) return path + " is not a regular file";
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) return systemError("cannot write", path);
+        target = resolved;
+        std::free(resolved);
+    }
     // A new file beside the old one, renamed over it once complete.
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return systemError("cannot write", path);
     }
     if (fd < 0) return systemError("cannot write", path);
-    const bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool kept = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
+    const bool written = kept && writeAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         const std::string error = systemError("cannot write", path);
         ::unlink(temporary.c_str());
         return error;

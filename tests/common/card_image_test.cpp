@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fstream>
 #include <random>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using common::CardImage;
 using common::CardType;
@@ -47,6 +51,17 @@ CardImage patterned(CardType type, bool withUnread) {
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The entries of a folder whose names begin with `prefix`.
+int filesIn(const std::string& dir, const std::string& prefix) {
+    int count = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* entry = ::readdir(d))
+            count += std::string(entry->d_name).starts_with(prefix) ? 1 : 0;
+        ::closedir(d);
+    }
+    return count;
 }
 
 void writeText(const std::string& path, const std::string& text) {
@@ -244,6 +259,38 @@ TEST(CardImage, FilesAreReadBoundedAndWrittenWhole) {
     EXPECT_NE(common::writeImageFile(dir + "no_such_folder/card.json", image), "");
     EXPECT_NE(common::writeImageFile(dir + "card_image_written.txt", image), "");
     EXPECT_EQ(fileText(json), before);
+    {
+        // The disk fills up halfway through (a file size limit, which holds for root too).
+        const CardImage changed = patterned(CardType::MifareS70, false);
+        ASSERT_NE(changed, image);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{static_cast<rlim_t>(before.size() / 2), limit.rlim_max};
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const std::string error = common::writeImageFile(json, changed);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_NE(error.find("cannot write " + json), std::string::npos) << error;
+        EXPECT_EQ(fileText(json), before) << "the old file whole";
+        EXPECT_EQ(filesIn(dir, "card_image_written.json"), 1) << "no partial file left beside it";
+    }
+    {
+        // A file that may hold keys keeps its permissions, and a link to it stays a link.
+        ASSERT_EQ(::chmod(json.c_str(), 0600), 0);
+        const std::string link = dir + "card_image_link.json";
+        std::remove(link.c_str());
+        ASSERT_EQ(::symlink(json.c_str(), link.c_str()), 0);
+        const CardImage changed = patterned(CardType::MifareS70, false);
+        ASSERT_EQ(common::writeImageFile(link, changed), "");
+        struct stat info {};
+        ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode));
+        ASSERT_EQ(::stat(json.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_EQ(common::readImageFile(json).image, changed);
+        std::remove(link.c_str());
+    }
     std::remove(json.c_str());
 
     // A file with an extension not of ours is taken as the caller says.
