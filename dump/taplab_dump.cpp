@@ -54,6 +54,13 @@ QString sectorList(const std::vector<int>& sectors) {
     return numbers.join(QStringLiteral(", "));
 }
 
+// "the trailer of sector 3", "the trailers of sectors 3, 4".
+QString trailersOf(const std::vector<int>& sectors) {
+    return (sectors.size() == 1 ? QStringLiteral("the trailer of sector ")
+                                : QStringLiteral("the trailers of sectors ")) +
+           sectorList(sectors);
+}
+
 QString hex(std::span<const std::uint8_t> bytes) {
     return QString::fromStdString(readerapi::toHex(bytes));
 }
@@ -164,8 +171,16 @@ private:
         switch (session.card.outcome) {
         case dump::CardFound::Outcome::Found:
             break;
-        case dump::CardFound::Outcome::NoCard:
-            return fail(NoCard, QStringLiteral("no card on the reader (status %1)").arg(session.card.status));
+        case dump::CardFound::Outcome::NoCard: {
+            QString message = QStringLiteral("no card on the reader (status %1)").arg(session.card.status);
+            // The emulated reader leaves out an entry of its field it cannot use, a bad image say.
+            if (*portNo == VQRF32_USB && !qEnvironmentVariableIsSet("VQRF32_USB") &&
+                !qEnvironmentVariableIsEmpty("VQRF32_EMU_CARDS"))
+                message += QStringLiteral("; the emulated reader's field is VQRF32_EMU_CARDS=\"%1\", which "
+                                          "leaves out what it cannot use: vqrf32-emu --cards \"%1\" says why")
+                               .arg(qEnvironmentVariable("VQRF32_EMU_CARDS"));
+            return fail(NoCard, message);
+        }
         case dump::CardFound::Outcome::NotClassic:
             return fail(OtherCard,
                         QStringLiteral("the card (tag type %1) is not a MIFARE One, S70 or FM11RF32")
@@ -255,11 +270,16 @@ private:
             const std::vector<int> malformed = dump::sectorsWithMalformedTrailers(image);
             if (!malformed.empty())
                 return fail(BadFile,
-                            QStringLiteral("%1, %2 %3: %4")
-                                .arg(path,
-                                     malformed.size() == 1 ? QStringLiteral("the trailer of sector")
-                                                           : QStringLiteral("the trailers of sectors"),
-                                     sectorList(malformed), mifare::malformedAccessBitsMessage()));
+                            QStringLiteral("%1, %2: %3")
+                                .arg(path, trailersOf(malformed), mifare::malformedAccessBitsMessage()));
+            const std::vector<int> unknown = dump::sectorsWithUnknownTrailerKeys(image);
+            if (!unknown.empty())
+                return fail(BadFile, QStringLiteral(
+                                         "%1, %2: the image does not know every key there (key A never "
+                                         "reads back, key B only where the card gives it out), and the zeros "
+                                         "in their place would replace the card's keys. Nothing was written; "
+                                         "without --trailers the data blocks are.")
+                                         .arg(path, trailersOf(unknown)));
         }
 
         Session session;
@@ -306,14 +326,24 @@ private:
             if (!type || !common::hasImage(*type))
                 return fail(BadUsage, QStringLiteral("--type takes m1, s70 or fm11rf32"));
         }
-        const common::ImageParse from = common::readImageFile(files[0].toStdString(), type);
+        common::ImageParse from = common::readImageFile(files[0].toStdString(), type);
         if (!from.ok) return fail(BadFile, text(from.error));
+        const bool fromJson = common::imageFormatOf(files[0].toStdString()) == common::ImageFormat::Json;
+        const bool toJson = common::imageFormatOf(files[1].toStdString()) == common::ImageFormat::Json;
+        // Into JSON, a sector a raw or .eml image left as zeros becomes one not read, as
+        // write takes it; between raw and .eml the bytes go over as they are.
+        if (!fromJson && toJson) dump::markZeroTrailersUnread(from.image);
         const std::string error = common::writeImageFile(files[1].toStdString(), from.image);
         if (!error.empty()) return fail(BadFile, text(error));
         std::printf("Converted the %s image %s into %s\n", common::cardFamily(from.image.type).chosenName,
                     qPrintable(files[0]), qPrintable(files[1]));
         const std::vector<int> unread = from.image.unreadSectors();
-        if (!unread.empty() && common::imageFormatOf(files[1].toStdString()) != common::ImageFormat::Json)
+        if (unread.empty()) return Done;
+        if (toJson)
+            std::printf("sectors not read: %s (%s)\n", qPrintable(sectorList(unread)),
+                        fromJson ? "null in both images"
+                                 : "their trailers are zeros: null in the JSON image");
+        else
             std::printf("sectors not read: %s (their blocks are zeros in %s, which cannot mark them)\n",
                         qPrintable(sectorList(unread)), qPrintable(files[1]));
         return Done;

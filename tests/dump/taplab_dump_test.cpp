@@ -4,6 +4,7 @@
 #include "common/card_image.h"
 #include "emu_process.h"
 #include "keys/key_file.h"
+#include "mifare/access_conditions.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,7 +288,14 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
          "convert takes no reader or key options"},
         {{"convert", "--type", "light", "a.mfd", "b.eml"}, "m1", 2, "--type takes m1, s70 or fm11rf32"},
         {{"read", "--port", "COM5", "x.json"}, "m1", 4, "cannot open the reader on COM5 (status -2)"},
-        {{"read", "x.json"}, "", 5, "no card on the reader (status 1)"},
+        {{"read", "x.json"}, "", 5, "no card on the reader (status 1)\n"},
+        {{"read", "x.json"},
+         "m1:@/nonexistent.json",
+         5,
+         "no card on the reader (status 1); the emulated reader's field is "
+         "VQRF32_EMU_CARDS=\"m1:@/nonexistent.json\", which leaves out what it cannot use: vqrf32-emu "
+         "--cards "
+         "\"m1:@/nonexistent.json\" says why"},
         {{"read", "x.json"},
          "ultralight",
          6,
@@ -340,6 +348,50 @@ TEST_F(TaplabDump, ConvertsBetweenFormatsByteForByte) {
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.output.contains("sectors not read: 2 (their blocks are zeros in " +
                                        path("partial.mfd") + ", which cannot mark them)\n"));
+
+    // Into JSON, a sector a raw or .eml image holds as zeros is one not read, as write takes it.
+    CardImage zeros = defaultCard();
+    for (std::size_t b = 8; b < 12; ++b)
+        zeros.blocks[b] = {};
+    save("zeros.eml", zeros);
+    const Outcome toJson = run({"convert", path("zeros.eml"), path("zeros.json")});
+    EXPECT_EQ(toJson.status, 0);
+    EXPECT_TRUE(
+        toJson.output.contains("sectors not read: 2 (their trailers are zeros: null in the JSON image)\n"))
+        << toJson.output.toStdString();
+    EXPECT_EQ(load("zeros.json").unreadSectors(), std::vector<int>{2});
+    EXPECT_EQ(run({"write", "--port", "COM5", path("zeros.json")}).status, 3)
+        << "not written without --force";
+    ASSERT_EQ(run({"convert", path("zeros.eml"), path("zeros.bin")}).status, 0);
+    EXPECT_EQ(load("zeros.bin").bytes(), zeros.bytes()) << "raw to raw: the bytes as they are";
+}
+
+TEST_F(TaplabDump, TrailersWithKeysTheImageDoesNotKnowAreNotWritten) {
+    // Sector 3 opens with key B only (key B not readable): key A is never found.
+    CardImage card = defaultCard();
+    auto& trailer = card.blocks[15];
+    std::ranges::copy(std::array<std::uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, trailer.begin());
+    const auto access = mifare::AccessConditions({0, 0, 0, 3}).encode();
+    std::ranges::copy(access, trailer.begin() + 6);
+    const QString cards = "m1:@" + save("card.mfd", card);
+    Outcome result = run({"read", path("card.json")}, cards);
+    ASSERT_EQ(result.status, 0) << result.output.toStdString();
+    const CardImage image = load("card.json");
+    EXPECT_FALSE(image.keys[3].a.known);
+    EXPECT_TRUE(image.keys[3].b.known);
+
+    // Refused before the reader is opened (COM5 never opens).
+    result = run({"write", "--trailers", "--port", "COM5", path("card.json")}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors,
+              "taplab-dump: " + path("card.json") +
+                  ", the trailer of sector 3: the image does not know every key there (key A "
+                  "never reads back, key B only where the card gives it out), and the zeros in "
+                  "their place would replace the card's keys. Nothing was written; without "
+                  "--trailers the data blocks are.\n");
+    EXPECT_EQ(run({"write", path("card.json")}, cards).status, 0);
+    // Raw bytes know no keys: their trailers are taken as they stand.
+    EXPECT_EQ(run({"write", "--trailers", "--key", "112233445566", path("card.mfd")}, cards).status, 0);
 }
 
 } // namespace
