@@ -174,7 +174,9 @@ std::vector<uint8_t> VpcdCard::cardAccess(std::span<const uint8_t> c, Card& card
         if (c.size() != 5 || p1 != 0) return word(kWrongLength);
         const size_t le = c[4] == 0 ? 16 : c[4];
         Block block{};
-        if (le > block.size() || card.read(p2, block) != VQ_OK) return refuse();
+        if (le > block.size())
+            return word(kWrongLength); // asked for more than a block: the card is left alone
+        if (card.read(p2, block) != VQ_OK) return refuse();
         return withSw(Bytes(block.begin(), block.begin() + static_cast<ptrdiff_t>(le)), kOk);
     }
     case 0xD6: { // UPDATE BINARY: 16 bytes, or a page of 4 on an Ultralight

@@ -122,6 +122,19 @@ TEST_F(Pcsc, KeysAuthenticationReadAndWrite) {
     EXPECT_EQ(vq_authentication(h, 0, 16), VQ_ERR_ARG) << "a 1K card has 16 sectors";
 }
 
+TEST_F(Pcsc, TheLargeSectorsOfAnS70) {
+    insert("s70");
+    const int32_t h = open();
+    ASSERT_NE(findCard(h), 0u);
+    // Sector 35 is blocks 176-191: authenticated at its first block, read and written to its trailer.
+    ASSERT_EQ(vq_authentication(h, 0, 35), VQ_OK);
+    ASSERT_EQ(vq_write_hex(h, 190, "00112233445566778899AABBCCDDEEFF"), VQ_OK);
+    EXPECT_EQ(readHex(h, 190), "00112233445566778899AABBCCDDEEFF");
+    EXPECT_EQ(readHex(h, 191), "000000000000FF0780695E2D9C417A0B");
+    EXPECT_EQ(readHex(h, 192), "status 6") << "sector 36";
+    EXPECT_EQ(vq_authentication(h, 0, 40), VQ_ERR_ARG) << "an S70 has 40 sectors";
+}
+
 TEST_F(Pcsc, AWrongKeyIsRefusedAndTheCardMustBeRequestedAgain) {
     insert();
     const int32_t h = open();
@@ -324,6 +337,29 @@ TEST_F(Pcsc, AReaderThatHangsGivesLinkFailureWithinTheTimeout) {
     while (vq_request(h, 1, &tag) != VQ_OK && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(findCard(h), 0x33333333u);
+}
+
+TEST_F(Pcsc, TheVirtualCardRefusesAReadLongerThanABlockAndStaysAuthenticated) {
+    insert();
+    const int32_t h = open();
+    ASSERT_NE(findCard(h), 0u);
+    ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+    SCARDCONTEXT context{};
+    ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
+    SCARDHANDLE other{};
+    DWORD protocol = 0;
+    ASSERT_EQ(
+        SCardConnect(context, kReader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &other, &protocol),
+        SCARD_S_SUCCESS);
+    const uint8_t tooLong[] = {0xFF, 0xB0, 0x00, 0x04, 0x11};
+    uint8_t answer[32];
+    DWORD length = sizeof answer;
+    ASSERT_EQ(SCardTransmit(other, SCARD_PCI_T1, tooLong, sizeof tooLong, nullptr, answer, &length),
+              SCARD_S_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(answer, answer + length), (std::vector<uint8_t>{0x67, 0x00}));
+    EXPECT_EQ(SCardDisconnect(other, SCARD_LEAVE_CARD), SCARD_S_SUCCESS);
+    SCardReleaseContext(context);
+    EXPECT_EQ(readHex(h, 4), kZeros) << "a wrong length is no refusal: the card is still authenticated";
 }
 
 TEST_F(Pcsc, ACardResetByAnotherProgramIsFoundAgain) {
