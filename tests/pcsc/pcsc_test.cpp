@@ -5,6 +5,7 @@
 #include <winscard.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -339,11 +340,8 @@ TEST_F(Pcsc, AReaderThatHangsGivesLinkFailureWithinTheTimeout) {
     EXPECT_EQ(findCard(h), 0x33333333u);
 }
 
-TEST_F(Pcsc, TheVirtualCardRefusesAReadLongerThanABlockAndStaysAuthenticated) {
-    insert();
-    const int32_t h = open();
-    ASSERT_NE(findCard(h), 0u);
-    ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+// Another program's connection to the card in the first reader: what it does, and how it leaves the card.
+void asAnotherProgram(const std::function<void(SCARDHANDLE)>& act, DWORD leaving) {
     SCARDCONTEXT context{};
     ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
     SCARDHANDLE other{};
@@ -351,14 +349,26 @@ TEST_F(Pcsc, TheVirtualCardRefusesAReadLongerThanABlockAndStaysAuthenticated) {
     ASSERT_EQ(
         SCardConnect(context, kReader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &other, &protocol),
         SCARD_S_SUCCESS);
-    const uint8_t tooLong[] = {0xFF, 0xB0, 0x00, 0x04, 0x11};
-    uint8_t answer[32];
-    DWORD length = sizeof answer;
-    ASSERT_EQ(SCardTransmit(other, SCARD_PCI_T1, tooLong, sizeof tooLong, nullptr, answer, &length),
-              SCARD_S_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(answer, answer + length), (std::vector<uint8_t>{0x67, 0x00}));
-    EXPECT_EQ(SCardDisconnect(other, SCARD_LEAVE_CARD), SCARD_S_SUCCESS);
+    act(other);
+    EXPECT_EQ(SCardDisconnect(other, leaving), SCARD_S_SUCCESS);
     SCardReleaseContext(context);
+}
+
+TEST_F(Pcsc, TheVirtualCardRefusesAReadLongerThanABlockAndStaysAuthenticated) {
+    insert();
+    const int32_t h = open();
+    ASSERT_NE(findCard(h), 0u);
+    ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+    asAnotherProgram(
+        [](SCARDHANDLE other) {
+            const uint8_t tooLong[] = {0xFF, 0xB0, 0x00, 0x04, 0x11};
+            uint8_t answer[32];
+            DWORD length = sizeof answer;
+            ASSERT_EQ(SCardTransmit(other, SCARD_PCI_T1, tooLong, sizeof tooLong, nullptr, answer, &length),
+                      SCARD_S_SUCCESS);
+            EXPECT_EQ(std::vector<uint8_t>(answer, answer + length), (std::vector<uint8_t>{0x67, 0x00}));
+        },
+        SCARD_LEAVE_CARD);
     EXPECT_EQ(readHex(h, 4), kZeros) << "a wrong length is no refusal: the card is still authenticated";
 }
 
@@ -367,17 +377,7 @@ TEST_F(Pcsc, ACardResetByAnotherProgramIsFoundAgain) {
     const int32_t h = open();
     ASSERT_NE(findCard(h), 0u);
     ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
-    {
-        SCARDCONTEXT context{};
-        ASSERT_EQ(SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context), SCARD_S_SUCCESS);
-        SCARDHANDLE other{};
-        DWORD protocol = 0;
-        ASSERT_EQ(
-            SCardConnect(context, kReader.c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T1, &other, &protocol),
-            SCARD_S_SUCCESS);
-        EXPECT_EQ(SCardDisconnect(other, SCARD_RESET_CARD), SCARD_S_SUCCESS);
-        SCardReleaseContext(context);
-    }
+    asAnotherProgram([](SCARDHANDLE) {}, SCARD_RESET_CARD);
     int16_t st = VQ_OK;
     readHex(h, 4, &st);
     EXPECT_EQ(st, VQ_NO_CARD) << "the card lost its selection and authentication";
