@@ -64,7 +64,17 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
     Card* first = nullptr;
     for (auto& [id, card] : cards_) {
         bool kindAnswers = shc1102 ? card->kind() == CardKind::Shc1102 : card->answersTypeARequest();
-        if (!kindAnswers) continue;
+        if (!kindAnswers) {
+            // A request of the other kind is a frame the card does not know: out of
+            // idle or halt it falls back as on any error, its password or key no longer checked.
+            if (!card->typeB() && (card->state == CardState::Ready || card->state == CardState::Active)) {
+                card->dropAuthentication();
+                card->level = 1;
+                card->state = card->wokenFromHalt ? CardState::Halted : CardState::Idle;
+                card->wokenFromHalt = false;
+            }
+            continue;
+        }
         const bool halted = card->state == CardState::Halted || card->wokenFromHalt;
         card->dropAuthentication();
         card->level = 1;
@@ -86,8 +96,10 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
 }
 
 Status Field::anticoll(int level, uint32_t& serial) {
+    // The SHC1102 hears its own request only: anticollision and selection do not reach it.
     for (auto& c : cards_) {
-        if (c.second->state == CardState::Ready && c.second->level == level) {
+        if (c.second->state == CardState::Ready && c.second->level == level &&
+            c.second->kind() != CardKind::Shc1102) {
             serial = c.second->serial(level);
             return VQ_OK;
         }
@@ -99,7 +111,7 @@ Status Field::select(int level, uint32_t serial, uint8_t& size) {
     Card* chosen = nullptr;
     for (auto& c : cards_)
         if (!chosen && c.second->state == CardState::Ready && c.second->level == level &&
-            c.second->serial(level) == serial)
+            c.second->kind() != CardKind::Shc1102 && c.second->serial(level) == serial)
             chosen = c.second.get();
     if (!chosen) return VQ_NO_CARD;
     answered_.reset();

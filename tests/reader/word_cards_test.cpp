@@ -205,6 +205,26 @@ TEST_F(WordCards, EachFamilyAnswersOnlyItsOwnOperations) {
     EXPECT_EQ(vq_write_shc1102(h, 4, w.data()), VQ_ERR_NOT_SUPPORTED);
 }
 
+TEST_F(WordCards, ARequestOfTheOtherKindLocksTheCardAgain) {
+    Word w{};
+    uint32_t serial = 0;
+    place(CardKind::Shc1102);
+    openShc();
+    EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_NO_CARD) << "no anticollision reaches an SHC1102";
+    ASSERT_EQ(vq_read_shc1102(h, 5, w.data()), VQ_OK);
+    EXPECT_EQ(requestFm(), VQ_NO_CARD);
+    EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_NO_CARD);
+    EXPECT_EQ(vq_read_shc1102(h, 5, w.data()), VQ_ERR_NOT_SELECTED);
+
+    place(CardKind::Fm11rf005);
+    openFm();
+    EXPECT_EQ(requestShc(), VQ_NO_CARD);
+    EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_NO_CARD) << "back to idle";
+    int16_t st = 0;
+    readFm(5, &st);
+    EXPECT_EQ(st, VQ_ERR_NOT_SELECTED);
+}
+
 TEST_F(WordCards, NoCardAndACardThatLeft) {
     vqemu::clearField();
     char text[9];
