@@ -314,6 +314,8 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         return st;
     }
     case Op::Halt:
+        // HLTA is a Type A frame: a Type B card does not hear it.
+        if (!typeA) return VQ_NO_CARD;
         return field.halt();
     case Op::AuthShc1102:
     case Op::ReadShc1102:

@@ -9,9 +9,10 @@
 namespace vqemu {
 
 // Comma-separated entries, each a card kind, optionally followed by ":" and a
-// serial number in hexadecimal or by ":@" and the path of a card image in
-// any of the formats of common/card_image.h (raw when the extension is none of
-// theirs):
+// serial number in hexadecimal or by ":@" and the path of a card image: for
+// the cards of sectors, any of the formats of common/card_image.h (raw when the
+// extension is none of theirs); for Ultralight, SHC1102 and FM11RF005 cards,
+// 64 raw bytes:
 //   m1,s70:0A1B2C3D,fm11rf32:@/tmp/card.bin,ultralight
 // `typeb` is a Type B card, optionally with its identifier (PUPI) as eight
 // hexadecimal digits in the card's byte order (typeb:11223344). The seats

@@ -27,9 +27,11 @@ program to open like a reader on a COM port.
   --cards LIST     the cards in its field and seats, as VQRF32_EMU_CARDS:
                    m1,s70:0A1B2C3D,m1:@card.bin,typeb,sam2:empty (empty: no
                    card in the field; without the option: VQRF32_EMU_CARDS,
-                   or one m1 card). A card image is raw bytes (.mfd, .bin or
-                   any other name), one block a line (.eml) or a
-                   taplab-dump JSON image (.json)
+                   or one m1 card). The image of an m1, s70 or fm11rf32
+                   card is raw bytes (.mfd, .bin or any other name), one
+                   block a line (.eml) or a taplab-dump JSON image (.json);
+                   that of an ultralight, shc1102 or fm11rf005 card is 64
+                   raw bytes
   --vpcd HOST:PORT  no reader on a line: the first card of the field as a card
                    in a PC/SC contactless reader, through vsmartcard's vpcd
                    driver listening at HOST:PORT (pcscd's first virtual slot

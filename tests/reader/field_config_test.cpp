@@ -81,6 +81,23 @@ TEST(FieldConfig, ImagesInEveryFormat) {
         std::remove(path.c_str());
 }
 
+TEST(FieldConfig, AnImageThatCannotBeUsedSaysWhy) {
+    const std::string eml = ::testing::TempDir() + "field_config_pages.eml";
+    ASSERT_EQ(common::writeImageFile(eml, common::blankImage(CardKind::MifareOne)), "");
+    const std::string missing = ::testing::TempDir() + "field_config_missing.bin";
+    std::string errors;
+    const auto cards =
+        vqemu::parseFieldConfig("ultralight:@" + eml + ",shc1102:@" + missing + ",des:@" + eml, errors);
+    EXPECT_TRUE(cards.empty());
+    EXPECT_EQ(errors,
+              "cannot use card image '" + eml +
+                  "' for ultralight (its image is 64 raw bytes, 4 a block; the file holds 2112 bytes)\n"
+                  "cannot use card image '" +
+                  missing + "' for shc1102 (cannot open " + missing + ")\ncannot use card image '" + eml +
+                  "' for des (this kind of card takes no image)\n");
+    std::remove(eml.c_str());
+}
+
 TEST(FieldConfig, TypeBCardsAndSeats) {
     std::string errors;
     auto config = vqemu::parseReaderConfig(

@@ -156,20 +156,27 @@ TEST_P(Apdus, EveryCardAnswersLikeAnIso7816Card) {
         {"00B0002001", "6B00"},                 // offset at the end
         {"00D6001E0401020304", "6A84"},         // data past the end
         {"00B0820404", "040506079000"},         // the 240-byte EF by its short identifier
+        {"00D6821002ABCD", "9000"},             // updated by it too ...
+        {"00B0821002", "ABCD9000"},             // ... and read back
         {"00A40000020101", "6110"},             // FCI, but no Le: it waits
         {"00C0000008", "6F0E8302010180026108"}, // part of it ...
         {"00C0000000", "00208201018801089000"}, // ... and the rest
         {"00C0000008", "6985"},                 // nothing waits any more
         {"00A4000002010100", "6F0E83020101800200208201018801089000"}, // with Le: at once
         {"00A4040C03F05441", "9000"},                                 // by the first bytes of the name
-        {"0084000008", "????????????????9000"},                       // a challenge
-        {"0084000004", "6700"},                                       // of the wrong length
-        {"00840000", "6700"},                                         // without Le
-        {"0012000000", "6D00"},                                       // unknown instruction
-        {"8084000008", "6E00"},                                       // wrong class
-        {"00B000", "6700"},                                           // too short to be a command
-        {"00A4000C0501", "6700"},                                     // Lc says more than there is
-        {"00A4010C023F00", "6A86"},                                   // a P1 SELECT does not know
+        {"00A4000C020001", "9000"},               // from the application, a file of the MF beside it
+        {"00B0000007", "5441504C4142209000"},     // the label again
+        {"0084000008", "????????????????9000"},   // a challenge
+        {"0084000004", "6700"},                   // of the wrong length
+        {"00840000", "6700"},                     // without Le
+        {"0012000000", "6D00"},                   // unknown instruction
+        {"8084000008", "6E00"},                   // wrong class
+        {"00B000", "6700"},                       // too short to be a command
+        {"00A4000C0501", "6700"},                 // Lc says more than there is
+        {"00A4010C023F00", "6A86"},               // a P1 SELECT does not know
+        {"00A40004023F0000", "620483023F009000"}, // the MF's control parameters
+        {"00A4000002100105", "6110"},             // an answer longer than Le waits, and none of it comes
+        {"0084000000", "6700"},                   // a challenge of 256 bytes
     };
     for (const Step& s : steps) {
         const Answer a = send(s.command);
@@ -375,6 +382,8 @@ TEST_F(Contactless, TypeBCardsAnswerInTypeBModeWithTheirIdentifier) {
     uint8_t length = 0;
     char text[VQ_ANSWER_HEX_SIZE];
     EXPECT_EQ(vq_pro_resethex(h, &length, text), VQ_NO_CARD) << "RATS is Type A";
+    EXPECT_EQ(vq_halt(h), VQ_NO_CARD) << "HLTA is Type A";
+    EXPECT_EQ(send(kPlain, "0084000008").status, VQ_OK) << "still activated";
 
     // Halted by DESELECT: REQB passes it by, WUPB wakes it.
     ASSERT_EQ(vq_pro_halt(h), VQ_OK);

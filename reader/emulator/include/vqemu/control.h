@@ -48,7 +48,9 @@ std::optional<uint32_t> cardSerial(CardId id);
 bool cardHalted(CardId id);
 // Card memory as stored, bypassing keys, access and lock bits. A block or
 // page of 4 bytes is shown as a Block of those bytes and twelve zeros, and
-// stored only from such a Block.
+// stored only from such a Block. The serial number a card answers with is
+// the one it was placed with: storing block 0 (an Ultralight's pages 0-1)
+// does not change it.
 std::optional<Block> cardBlock(CardId id, int block);
 bool setCardBlock(CardId id, int block, const Block& data);
 int cardBlockCount(CardId id);
