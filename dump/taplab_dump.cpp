@@ -174,7 +174,7 @@ private:
         case dump::CardFound::Outcome::NoCard: {
             QString message = QStringLiteral("no card on the reader (status %1)").arg(session.card.status);
             // The emulated reader leaves out an entry of its field it cannot use, a bad image say.
-            if (*portNo == VQRF32_USB && !qEnvironmentVariableIsSet("VQRF32_USB") &&
+            if (*portNo == VQRF32_USB && qEnvironmentVariableIsEmpty("VQRF32_USB") &&
                 !qEnvironmentVariableIsEmpty("VQRF32_EMU_CARDS"))
                 message += QStringLiteral("; the emulated reader's field is VQRF32_EMU_CARDS=\"%1\", which "
                                           "leaves out what it cannot use: vqrf32-emu --cards \"%1\" says why")

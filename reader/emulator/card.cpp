@@ -75,12 +75,17 @@ std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial) {
     return std::make_unique<Card>(kind, uid);
 }
 
+size_t imageSize(CardKind kind) {
+    if (kind == CardKind::Ultralight) return UltralightCard::kImageSize;
+    if (WordCard::isWordCard(kind)) return WordCard::kImageSize;
+    if (ClassicCard::isClassic(kind)) return ClassicCard::blockCountOf(kind) * 16u;
+    return 0;
+}
+
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image) {
-    if (kind == CardKind::Ultralight)
-        return image.size() == UltralightCard::kImageSize ? std::make_unique<UltralightCard>(image) : nullptr;
+    if (imageSize(kind) == 0 || image.size() != imageSize(kind)) return nullptr;
+    if (kind == CardKind::Ultralight) return std::make_unique<UltralightCard>(image);
     if (WordCard::isWordCard(kind)) return WordCard::make(kind, image);
-    if (!ClassicCard::isClassic(kind) || image.size() != ClassicCard::blockCountOf(kind) * 16u)
-        return nullptr;
     return std::make_unique<ClassicCard>(kind, image);
 }
 

@@ -60,6 +60,14 @@ public:
         wokenFromHalt = false;
         dropAuthentication();
     }
+    // An error, or a frame it does not know: back to idle (to halt, if a
+    // request for all cards woke it from there), its authentication lost.
+    void fallBack() {
+        state = wokenFromHalt ? CardState::Halted : CardState::Idle;
+        level = 1;
+        wokenFromHalt = false;
+        dropAuthentication();
+    }
     virtual void dropAuthentication() {}
 
     virtual int blockCount() const { return 0; }
@@ -91,6 +99,8 @@ protected:
 
 // A card of the kind; serial 0 gives kDefaultSerial.
 std::unique_ptr<Card> makeCard(CardKind kind, uint32_t serial);
+// The size of the kind's raw image; 0 for a kind loaded from none.
+size_t imageSize(CardKind kind);
 // A memory card loaded from an image; null when the kind has no memory model
 // or the image size does not match it.
 std::unique_ptr<Card> makeCard(CardKind kind, std::span<const uint8_t> image);

@@ -67,12 +67,8 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
         if (!kindAnswers) {
             // A request of the other kind is a frame the card does not know: out of
             // idle or halt it falls back as on any error, its password or key no longer checked.
-            if (!card->typeB() && (card->state == CardState::Ready || card->state == CardState::Active)) {
-                card->dropAuthentication();
-                card->level = 1;
-                card->state = card->wokenFromHalt ? CardState::Halted : CardState::Idle;
-                card->wokenFromHalt = false;
-            }
+            if (!card->typeB() && (card->state == CardState::Ready || card->state == CardState::Active))
+                card->fallBack();
             continue;
         }
         const bool halted = card->state == CardState::Halted || card->wokenFromHalt;
@@ -117,10 +113,7 @@ Status Field::select(int level, uint32_t serial, uint8_t& size) {
     answered_.reset();
     // The cards not chosen fall back to idle.
     for (auto& [id, card] : cards_) {
-        if (card.get() != chosen && card->state == CardState::Ready) {
-            card->state = card->wokenFromHalt ? CardState::Halted : CardState::Idle;
-            card->wokenFromHalt = false;
-        }
+        if (card.get() != chosen && card->state == CardState::Ready) card->fallBack();
         if (card.get() == chosen) {
             if (level == 1 && card->cascaded()) {
                 card->level = 2;
@@ -180,11 +173,7 @@ Card* Field::addressed(Status& why) {
 
 void Field::deselect() {
     Status why = VQ_OK;
-    if (Card* c = addressed(why)) {
-        c->dropAuthentication();
-        c->state = c->wokenFromHalt ? CardState::Halted : CardState::Idle;
-        c->wokenFromHalt = false;
-    }
+    if (Card* c = addressed(why)) c->fallBack();
     selected_.reset();
     answered_.reset();
 }

@@ -118,12 +118,11 @@ ReaderConfig parseReaderConfig(std::string_view config, std::string& errors) {
                 why = image.error;
             } else if (auto image = readImage(path, 4096)) {
                 card = makeCard(*kind, *image);
-                const bool words = *kind == CardKind::Ultralight || *kind == CardKind::Shc1102 ||
-                                   *kind == CardKind::Fm11rf005;
                 if (!card)
-                    why = words ? "its image is 64 raw bytes, 4 a block; the file holds " +
-                                      std::to_string(image->size()) + " bytes"
-                                : "this kind of card takes no image";
+                    why = imageSize(*kind) ? "its image is " + std::to_string(imageSize(*kind)) +
+                                                 " raw bytes, 4 a block; the file holds " +
+                                                 std::to_string(image->size()) + " bytes"
+                                           : "this kind of card takes no image";
             } else {
                 why = "cannot open " + path;
             }

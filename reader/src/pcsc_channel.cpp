@@ -99,14 +99,8 @@ public:
 
     CardIo status() override {
         if (!connected_) return CardIo::NoCard;
-        std::array<uint8_t, MAX_ATR_SIZE> atr;
-        DWORD atrLength = atr.size(), state = 0, protocol = 0, nameLength = 0;
-        const CardIo io =
-            outcome(SCardStatus(card_, nullptr, &nameLength, &state, &protocol, atr.data(), &atrLength));
-        if (io != CardIo::Ok) {
-            disconnect(false);
-            if (io == CardIo::Failed) context_.release();
-        }
+        const CardIo io = readAtr();
+        if (io == CardIo::Failed) context_.release();
         return io;
     }
 
