@@ -62,8 +62,14 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
     answered_.reset();
     selectedLeft_ = false;
     Card* first = nullptr;
+    // The SHC1102 hears only its own request, but the other Type A cards
+    // answer that one too, with their own tag type; an SHC1102 in the field
+    // answers its request first.
+    const auto answers = [shc1102](const Card& card) {
+        return card.answersTypeARequest() || (shc1102 && card.kind() == CardKind::Shc1102);
+    };
     for (auto& [id, card] : cards_) {
-        bool kindAnswers = shc1102 ? card->kind() == CardKind::Shc1102 : card->answersTypeARequest();
+        const bool kindAnswers = answers(*card);
         if (!kindAnswers) {
             // A request of the other kind is a frame the card does not know: out of
             // idle or halt it falls back as on any error, its password or key no longer checked.
@@ -81,7 +87,7 @@ Status Field::request(uint8_t mode, bool shc1102, uint16_t& tagType) {
         }
         card->state = CardState::Ready;
         card->wokenFromHalt = halted;
-        if (!first) {
+        if (!first || (shc1102 && card->kind() == CardKind::Shc1102 && first->kind() != CardKind::Shc1102)) {
             first = card.get();
             answered_ = id;
         }

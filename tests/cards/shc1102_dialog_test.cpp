@@ -72,6 +72,13 @@ TEST_F(Shc1102, CheckPassword) {
         // The tag type is looked at before the password's length.
         {"another tag type", [this] { vqemu::setTagType(card, 0x3301); }, "6B3F0E", "此卡不是ShC1102卡",
          requestOnly},
+        // Another Type A card answers the SHC1102 request with its own tag type.
+        {"a MIFARE One card",
+         [] {
+             vqemu::clearField();
+             vqemu::placeCard(CardKind::MifareOne);
+         },
+         "6B3F0E92", "此卡不是ShC1102卡", requestOnly},
         {"six digits", [] {}, "6B3F0E", "密码长度错误，必须为8位", requestOnly},
         {"wrong password", [] {}, "6B3F0E93", "核对密码错误！！", checked},
         {"right password", [] {}, "6b3f0e92", "核对密码成功！！", checked},

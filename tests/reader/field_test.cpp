@@ -20,7 +20,10 @@ TEST_P(TagTypes, EachKindAnswersItsRequestWithItsTagType) {
     if (GetParam().plainRequest) {
         ASSERT_EQ(plain, VQ_OK);
         EXPECT_EQ(tag, GetParam().tagType);
-        EXPECT_EQ(vq_request_shc1102(h, 0, &tag), VQ_NO_CARD);
+        // The SHC1102 request reaches the other Type A cards too: they answer as themselves.
+        tag = 0;
+        ASSERT_EQ(vq_request_shc1102(h, 0, &tag), VQ_OK);
+        EXPECT_EQ(tag, GetParam().tagType);
     } else {
         EXPECT_EQ(plain, VQ_NO_CARD);
         ASSERT_EQ(vq_request_shc1102(h, 0, &tag), VQ_OK);

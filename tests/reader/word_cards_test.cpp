@@ -216,10 +216,13 @@ TEST_F(WordCards, ARequestOfTheOtherKindLocksTheCardAgain) {
     EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_NO_CARD);
     EXPECT_EQ(vq_read_shc1102(h, 5, w.data()), VQ_ERR_NOT_SELECTED);
 
+    // The FM11RF005 answers the SHC1102 request with its own tag type, as a
+    // new request: its key must be checked again.
     place(CardKind::Fm11rf005);
     openFm();
-    EXPECT_EQ(requestShc(), VQ_NO_CARD);
-    EXPECT_EQ(vq_anticoll(h, 0, &serial), VQ_NO_CARD) << "back to idle";
+    uint16_t tag = 0;
+    ASSERT_EQ(vq_request_shc1102(h, 0, &tag), VQ_OK);
+    EXPECT_EQ(tag, 0x0005);
     int16_t st = 0;
     readFm(5, &st);
     EXPECT_EQ(st, VQ_ERR_NOT_SELECTED);
@@ -244,11 +247,15 @@ TEST_F(WordCards, NoCardAndACardThatLeft) {
     ASSERT_TRUE(vqemu::leaveFieldAfter(card, 1));
     EXPECT_EQ(vq_read_shc1102(h, 2, w.data()), VQ_OK);
     EXPECT_EQ(vq_read_shc1102(h, 2, w.data()), VQ_NO_CARD);
-    // An SHC1102 card does not answer the usual request, nor a MIFARE card the SHC1102 one.
+    // An SHC1102 card does not answer the usual request; a MIFARE card beside it
+    // answers the SHC1102 one, but the SHC1102 answers that first.
     place(CardKind::Shc1102);
     EXPECT_EQ(requestFm(), VQ_NO_CARD);
-    place(CardKind::MifareOne);
-    EXPECT_EQ(requestShc(), VQ_NO_CARD);
+    vqemu::placeCard(CardKind::MifareOne);
+    uint16_t tag = 0;
+    EXPECT_EQ(requestFm(), VQ_OK);
+    ASSERT_EQ(vq_request_shc1102(h, 0, &tag), VQ_OK);
+    EXPECT_EQ(tag, 0x3300);
 }
 
 TEST_F(WordCards, TextsAreNotReadPastTheirNinthCharacter) {
