@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace engines {
 
 namespace {
@@ -159,8 +161,15 @@ void IntensifyTestDialog::remove() {
         ui::informationBox(this, QStringLiteral("Please select the operation that you want to Delete!"));
         return;
     }
-    delete scriptList.takeItem(row);
+    // The record goes first: taking the line moves the current row, and the
+    // description then follows the record that moved up.
     script_.remove(static_cast<std::size_t>(row));
+    delete scriptList.takeItem(row);
+    // The operation after it is selected, so that Delete again removes it.
+    if (scriptList.count() > 0)
+        scriptList.setCurrentRow(std::min(row, scriptList.count() - 1));
+    else
+        descriptionEdit.clear();
 }
 
 void IntensifyTestDialog::modify() {

@@ -93,6 +93,27 @@ TEST_F(Editor, DeleteShiftsAndModifyReplaces) {
                                                     "Please select the operation that you want to Delete!"}));
 }
 
+TEST_F(Editor, DeleteAgainRemovesTheNextOperation) {
+    intensify([this](IntensifyTestDialog& d) {
+        for (int kind : {6, 7, 8, 9})
+            addOperation(d, kind);
+        d.scriptList.setCurrentRow(1);
+        d.deleteButton.click();
+        EXPECT_EQ(d.scriptList.currentRow(), 1);
+        EXPECT_TRUE(d.scriptList.currentItem()->isSelected());
+        EXPECT_EQ(d.descriptionEdit.text().toStdString(), d.script().at(1).description())
+            << "the description follows the operation that moved up";
+        d.deleteButton.click();
+        EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "9.Test SAM"}));
+        d.deleteButton.click(); // the last line: the one before it is selected
+        d.deleteButton.click();
+        EXPECT_EQ(scriptNames(d), QStringList{});
+        EXPECT_TRUE(d.descriptionEdit.text().isEmpty());
+        d.deleteButton.click();
+    });
+    EXPECT_EQ(prompter.messageTexts(), QStringList{"Please select the operation that you want to Delete!"});
+}
+
 TEST_F(Editor, FiftyOperationsAtMost) {
     intensify([](IntensifyTestDialog& d) {
         for (int i = 0; i < 51; ++i)
