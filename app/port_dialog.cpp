@@ -4,6 +4,7 @@
 #include "app/status_texts.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
+#include "ui/toggle_actions.h"
 #include "ui/wait_cursor.h"
 
 #include "vqrf32.h"
@@ -86,7 +87,7 @@ PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
     };
     connect(&okButton, &QPushButton::clicked, this, action(&PortDialog::openPort));
     connect(&detectButton, &QPushButton::clicked, this, action(&PortDialog::detectBaudRate));
-    connect(&rs485Box, &QCheckBox::clicked, this, action(&PortDialog::showRs485Controls));
+    ui::onToggled(rs485Box, [act = action(&PortDialog::showRs485Controls)](bool) { act(); });
     connect(&cancelButton, &QPushButton::clicked, this, &PortDialog::reject);
 
     ui::nameControls(*this);

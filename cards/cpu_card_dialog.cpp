@@ -5,6 +5,7 @@
 #include "cards/status_word.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
+#include "ui/toggle_actions.h"
 #include "ui/upper_case.h"
 
 #include <QGridLayout>
@@ -129,9 +130,9 @@ CpuCardDialog::CpuCardDialog(QWidget* parent) : CDialog(parent) {
     const std::pair<QRadioButton*, std::uint8_t> slotRadios[] = {
         {&seatRadio, kAuxiliarySeat}, {&sam1Radio, kSam1}, {&sam2Radio, 0x0E}, {&sam3Radio, 0x0F}};
     for (auto [radio, code] : slotRadios)
-        connect(radio, &QRadioButton::clicked, this, [this, code = code] { chooseSlot(code); });
-    connect(&typeARadio, &QRadioButton::clicked, this, [this] { mode_ = 1; });
-    connect(&typeBRadio, &QRadioButton::clicked, this, [this] { mode_ = 2; });
+        ui::onChosen(*radio, [this, code = code] { chooseSlot(code); });
+    ui::onChosen(typeARadio, [this] { mode_ = 1; });
+    ui::onChosen(typeBRadio, [this] { mode_ = 2; });
     connect(&parametersButton, &QPushButton::clicked, this, &CpuCardDialog::setParameters);
     connect(&contactResetButton, &QPushButton::clicked, this, &CpuCardDialog::resetContactCard);
     connect(&contactSendButton, &QPushButton::clicked, this, &CpuCardDialog::sendContactCommand);
@@ -167,7 +168,7 @@ void CpuCardDialog::takeFrom(const app::ReaderSession& session) {
 void CpuCardDialog::initDialog() {
     CDialog::initDialog();
     mode_ = 0;
-    sam1Radio.setChecked(true);
+    ui::setCheckedQuietly(sam1Radio, true);
     if (const auto status = reader_->setCpu(kSam1)) {
         showError(status, {}, QStringLiteral("设置SAM1错误提示"));
         return;

@@ -4,6 +4,9 @@
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
+#include "ui/reader_text.h"
+#include "ui/toggle_actions.h"
+#include "ui/typing_limit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,7 +37,7 @@ DevicePanelDialog::DevicePanelDialog(QWidget* parent) : CDialog(parent), timer_(
         label->setBuddy(edit);
     }
     beepEdit.setMaxLength(kBeepChars);
-    displayEdit.setMaxLength(kDisplayChars);
+    ui::limitTyping(displayEdit, kDisplayChars);
     timeEdit.setReadOnly(true);
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&beepButton, "beepButton"},
                                 {&displayButton, "displayButton"},
@@ -60,10 +63,10 @@ DevicePanelDialog::DevicePanelDialog(QWidget* parent) : CDialog(parent), timer_(
     connect(&displayButton, &QPushButton::clicked, this, &DevicePanelDialog::display);
     connect(&timeButton, &QPushButton::clicked, this, &DevicePanelDialog::setClock);
     connect(&brightnessButton, &QPushButton::clicked, this, &DevicePanelDialog::setBrightness);
-    connect(&timeRadio, &QRadioButton::clicked, this, [this] { setFormat(1); });
-    connect(&dateRadio, &QRadioButton::clicked, this, [this] { setFormat(0); });
-    connect(&hostRadio, &QRadioButton::clicked, this, [this] { setControl(0); });
-    connect(&readerRadio, &QRadioButton::clicked, this, [this] { setControl(1); });
+    ui::onChosen(timeRadio, [this] { setFormat(1); });
+    ui::onChosen(dateRadio, [this] { setFormat(0); });
+    ui::onChosen(hostRadio, [this] { setControl(0); });
+    ui::onChosen(readerRadio, [this] { setControl(1); });
     connect(&exitButton, &QPushButton::clicked, this, [this] {
         timer_.kill();
         reject();
@@ -104,8 +107,8 @@ void DevicePanelDialog::initDialog() {
     CDialog::initDialog();
     // A settings read that fails leaves zeros: host control, date, brightness 0.
     const std::vector<std::uint8_t> stored = reader_->settings(0, 3).valueOr(std::vector<std::uint8_t>(3, 0));
-    (stored[0] != 0 ? readerRadio : hostRadio).setChecked(true);
-    (stored[1] != 0 ? timeRadio : dateRadio).setChecked(true);
+    ui::setCheckedQuietly(stored[0] != 0 ? readerRadio : hostRadio, true);
+    ui::setCheckedQuietly(stored[1] != 0 ? timeRadio : dateRadio, true);
     brightness_ = stored[2];
     if (stored[2] >= kInvalidBrightness) {
         brightness_ = kFallbackBrightness;
@@ -136,15 +139,22 @@ void DevicePanelDialog::beep() {
 
 void DevicePanelDialog::display() {
     takeIn();
-    succeeded(reader_->displayText(displayText_.toLatin1().toStdString()), "显示失败!");
+    const ui::ReaderText text = ui::readerText(displayText_);
+    if (text.refusal) {
+        // Nothing reaches the reader, and the display stays whose it was.
+        ui::informationBox(this, *text.refusal, QStringLiteral("信息提示"));
+        showMembers();
+        return;
+    }
+    succeeded(reader_->displayText(text.bytes), "显示失败!");
     // The host drives the display from now on, whatever the reader said.
-    hostRadio.setChecked(true);
+    ui::setCheckedQuietly(hostRadio, true);
     showMembers();
 }
 
 void DevicePanelDialog::setClock() {
     succeeded(reader_->setTime(app::readerClockText(now()).toStdString()), "设置时间失败!");
-    readerRadio.setChecked(true);
+    ui::setCheckedQuietly(readerRadio, true);
 }
 
 void DevicePanelDialog::setBrightness() {

@@ -6,6 +6,8 @@
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
+#include "ui/reader_text.h"
+#include "ui/typing_limit.h"
 #include "ui/upper_case.h"
 
 #include <QGridLayout>
@@ -81,8 +83,9 @@ void BlockReadWriteDialog::initDialog() {
     const BlockRange range = blockRange(cardType_, sector_);
     blockEdit.setText(QString::number(range.first));
     rangeNote.setText(QStringLiteral("Address Range%1-%2").arg(range.first).arg(range.last));
-    hexEdit.setMaxLength(hexDigits(cardType_));
-    asciiEdit.setMaxLength(asciiCharacters(cardType_));
+    // Limits on typing only: a read of another card type shows more.
+    ui::limitTyping(hexEdit, hexDigits(cardType_));
+    ui::limitTyping(asciiEdit, asciiCharacters(cardType_));
     CDialog::initDialog();
 }
 
@@ -98,11 +101,11 @@ void BlockReadWriteDialog::read() {
         ui::informationBox(this, QStringLiteral("Read Error=%1").arg(digits.status()));
         return;
     }
-    // The other card types hold eight bytes a read.
-    const int shown = hexDigits(cardType_) / 2;
+    // The other card types show eight bytes a read.
+    const int shown = bytesShown(cardType_);
     const auto end = std::find(bytes->begin(), bytes->begin() + shown, std::uint8_t{0});
-    asciiEdit.setText(
-        QString::fromLatin1(reinterpret_cast<const char*>(bytes->data()), end - bytes->begin()));
+    asciiEdit.setText(ui::fromReaderText(std::string_view(reinterpret_cast<const char*>(bytes->data()),
+                                                          static_cast<std::size_t>(end - bytes->begin()))));
     hexEdit.setText(QString::fromStdString(*digits).left(2 * shown));
     showAccessConditions(block, *bytes);
 }
@@ -120,8 +123,9 @@ void BlockReadWriteDialog::showAccessConditions(int block, const readerapi::Bloc
 std::optional<int> BlockReadWriteDialog::blockToWrite(const std::function<bool()>& malformed) {
     const int block = ui::leadingInt(blockEdit.text());
     if (!isKeyBlock(cardType_, sector_, block)) return block;
-    // Malformed access bits would lock the sector on the card for good.
-    if (malformed()) {
+    // Malformed access bits would lock a MIFARE sector on the card for good.
+    // The other card types have no trailer: their key blocks only ask.
+    if (hasSectors(cardType_) && malformed()) {
         warningBox(this, malformedAccessBitsMessage());
         return std::nullopt;
     }
@@ -149,9 +153,11 @@ void BlockReadWriteDialog::writeHex() {
 }
 
 void BlockReadWriteDialog::writeAscii() {
-    const auto bytes = asciiBlockToWrite(cardType_, asciiEdit.text());
+    const auto [bytes, notInGbk] = asciiBlockToWrite(cardType_, asciiEdit.text());
     const auto block = blockToWrite([&] { return bytes && hasMalformedAccessBits(*bytes); });
-    if (!block || lengthRefused(!bytes)) return;
+    if (!block) return;
+    if (notInGbk) return warningBox(this, ui::notInGbkMessage(*notInGbk));
+    if (lengthRefused(!bytes)) return;
     report(reader_->write(static_cast<std::uint8_t>(*block), *bytes));
 }
 

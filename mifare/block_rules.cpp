@@ -1,5 +1,6 @@
 #include "mifare/block_rules.h"
 
+#include "common/gbk_text.h"
 #include "common/sector_layout.h"
 #include "mifare/access_conditions.h"
 
@@ -31,6 +32,10 @@ int asciiCharacters(CardType type) {
     return hasSectors(type) ? 16 : 4;
 }
 
+int bytesShown(CardType type) {
+    return hasSectors(type) ? 16 : 8;
+}
+
 bool isKeyBlock(CardType type, int lastSector, int block) {
     if (!hasSectors(type)) return block >= 6 && block <= 9;
     // C++'s remainder takes the dividend's sign: a negative block is never a key block.
@@ -45,12 +50,16 @@ std::optional<QString> hexBlockToWrite(CardType type, const QString& digits) {
     return digits + QString(32 - digits.size(), u'F');
 }
 
-std::optional<readerapi::Block> asciiBlockToWrite(CardType type, const QString& text) {
-    if (text.size() != asciiCharacters(type)) return std::nullopt;
-    const QByteArray bytes = (text + QString(16 - text.size(), u'F')).toLatin1();
+AsciiBlock asciiBlockToWrite(CardType type, const QString& text) {
+    const auto gbk = common::toGbk(text.toStdString());
+    if (const auto* bad = std::get_if<common::NotInGbk>(&gbk))
+        return {std::nullopt, QString::fromStdString(bad->character)};
+    const auto& bytes = std::get<std::string>(gbk);
+    if (bytes.size() != static_cast<std::size_t>(asciiCharacters(type))) return {};
     readerapi::Block block{};
-    std::copy_n(bytes.begin(), block.size(), block.begin());
-    return block;
+    block.fill('F');
+    std::copy(bytes.begin(), bytes.end(), block.begin());
+    return {block, std::nullopt};
 }
 
 bool hasMalformedAccessBits(const readerapi::Block& trailer) {

@@ -22,10 +22,14 @@ struct BlockRange {
 // The blocks of the sector for the card type; the other types get 0-12.
 BlockRange blockRange(common::CardType type, int sector);
 
-// Hexadecimal digits and characters one block holds in the dialogs' fields:
-// 32 and 16 for the cards with sectors, 8 and 4 for the others.
+// What the operator types for a write: hexadecimal digits, and bytes of
+// text in GBK (a Chinese character takes two). 32 and 16 for the cards with
+// sectors, 8 and 4 for the others, which complete the block with "F".
 int hexDigits(common::CardType type);
 int asciiCharacters(common::CardType type);
+
+// The bytes a read shows: 16 for the cards with sectors, 8 for the others.
+int bytesShown(common::CardType type);
 
 // Whether writing the block changes keys: the trailers of the card type,
 // blocks 6-9 for the types without sectors. lastSector is the sector last
@@ -36,7 +40,13 @@ bool isKeyBlock(common::CardType type, int lastSector, int block);
 // The types without sectors take 8 digits or 4 characters and complete the
 // block with "F": twelve bytes 0xFF or twelve letters F.
 std::optional<QString> hexBlockToWrite(common::CardType type, const QString& digits);
-std::optional<readerapi::Block> asciiBlockToWrite(common::CardType type, const QString& text);
+// The text goes to the card in GBK; notInGbk holds a character GBK cannot
+// hold, and then block is empty too.
+struct AsciiBlock {
+    std::optional<readerapi::Block> block;
+    std::optional<QString> notInGbk;
+};
+AsciiBlock asciiBlockToWrite(common::CardType type, const QString& text);
 
 // A trailer whose access bits do not match their inverted copies locks its
 // sector for good: such a block must never be written.

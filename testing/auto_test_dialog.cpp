@@ -3,6 +3,8 @@
 #include "common/sector_layout.h"
 #include "ui/accessibility.h"
 #include "ui/pump.h"
+#include "ui/reader_text.h"
+#include "ui/toggle_actions.h"
 
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -65,7 +67,8 @@ AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this,
     faultLabel.setBuddy(&faultEdit);
     goodEdit.setReadOnly(true);
     faultEdit.setReadOnly(true);
-    serialText.setAccessibleName(QStringLiteral("Card SN："));
+    // The serial is read as the label's own text; its caption is its label.
+    serialLabel.setBuddy(&serialText);
     serialText.setTextInteractionFlags(Qt::TextSelectableByMouse);
     dumpList.setAccessibleName(QStringLiteral("Dump"));
     dumpList.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -88,7 +91,7 @@ AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this,
         timer_.kill();
         reject();
     });
-    connect(&countShowBox, &QCheckBox::clicked, this, [this](bool checked) {
+    ui::onToggled(countShowBox, [this](bool checked) {
         // The reader's display goes to the host, which then shows the count.
         if (checked) reader_->controlMode(0);
     });
@@ -254,7 +257,7 @@ void AutoTestDialog::countGood() {
     ++good_;
     busy_ = false;
     goodText_ = QString::number(good_);
-    if (countShowBox.isChecked()) reader_->displayText(goodText_.toStdString());
+    if (countShowBox.isChecked()) reader_->displayText(ui::readerText(goodText_).bytes);
     showMembers();
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/sector_layout.h"
 #include "ui/accessibility.h"
+#include "ui/toggle_actions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -52,20 +53,16 @@ ClearCardDialog::ClearCardDialog(QWidget* parent) : CDialog(parent), timer_(*thi
     layOut();
 
     // Each radio is a group of its own; the handlers keep each pair to one choice.
-    connect(&zeroRadio, &QRadioButton::clicked, this, [this] {
-        if (zeroRadio.isChecked()) ffRadio.setChecked(false);
-    });
-    connect(&ffRadio, &QRadioButton::clicked, this, [this] {
-        ffRadio.setChecked(true);
-        zeroRadio.setChecked(false);
-    });
-    connect(&m1Radio, &QRadioButton::clicked, this, [this] {
-        if (m1Radio.isChecked()) fm11rf32Radio.setChecked(false);
-    });
-    connect(&fm11rf32Radio, &QRadioButton::clicked, this, [this] {
-        fm11rf32Radio.setChecked(true);
-        m1Radio.setChecked(false);
-    });
+    for (auto [first, second] : {std::pair{&zeroRadio, &ffRadio}, std::pair{&m1Radio, &fm11rf32Radio}}) {
+        ui::onToggled(*first, [first = first, second = second](bool checked) {
+            if (checked) ui::setCheckedQuietly(*second, false);
+        });
+        // The second radio of a pair cannot be unchecked by the operator.
+        ui::onToggled(*second, [first = first, second = second](bool) {
+            ui::setCheckedQuietly(*second, true);
+            ui::setCheckedQuietly(*first, false);
+        });
+    }
     connect(&clearButton, &QPushButton::clicked, this, &ClearCardDialog::startClearing);
     connect(&stopButton, &QPushButton::clicked, this, &ClearCardDialog::stopClearing);
     connect(&exitButton, &QPushButton::clicked, this, &ClearCardDialog::reject);
@@ -100,8 +97,8 @@ void ClearCardDialog::layOut() {
 void ClearCardDialog::initDialog() {
     running_ = false;
     busy_ = false;
-    zeroRadio.setChecked(true);
-    m1Radio.setChecked(true);
+    ui::setCheckedQuietly(zeroRadio, true);
+    ui::setCheckedQuietly(m1Radio, true);
     CDialog::initDialog();
 }
 

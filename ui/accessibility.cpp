@@ -57,13 +57,23 @@ QString nameOf(QWidget* w, const QWidget& form) {
 void nameControls(QWidget& form) {
     for (QLabel* label : form.findChildren<QLabel*>()) {
         QWidget* buddy = label->buddy();
-        if (buddy && buddy->accessibleName().isEmpty())
+        // A label that shows a value is named by the value; its caption
+        // stays its label (the buddy makes the relation).
+        if (buddy && buddy->accessibleName().isEmpty() && !qobject_cast<QLabel*>(buddy))
             buddy->setAccessibleName(withoutMnemonic(label->text()));
     }
 }
 
 QStringList accessibilityGaps(const QWidget& form) {
     QStringList gaps;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        // An explicit name replaces the label's text: what it shows must be
+        // in the name, or a screen reader cannot read it.
+        const QString shown = withoutMnemonic(label->text()).trimmed();
+        if (!label->accessibleName().isEmpty() && !shown.isEmpty() && label->textFormat() != Qt::RichText &&
+            !label->accessibleName().contains(shown))
+            gaps << QStringLiteral("QLabel ") + label->objectName() + QStringLiteral(": value not readable");
+    }
     for (QWidget* w : form.findChildren<QWidget*>()) {
         if (!isControl(w) || isPartOfControl(w, form)) continue;
         const QString who = QString::fromUtf8(w->metaObject()->className()) + u' ' + w->objectName();

@@ -14,7 +14,9 @@ namespace ui {
 void nameControls(QWidget& form);
 
 // One line per control of the form (shown or not) that has no accessible name
-// or cannot take the focus from the keyboard, e.g. "QLineEdit keyEdit: no name".
+// or cannot take the focus from the keyboard, e.g. "QLineEdit keyEdit: no name",
+// and per label whose name hides the text it shows, e.g. "QLabel serialText:
+// value not readable" (call it once the values are shown).
 QStringList accessibilityGaps(const QWidget& form);
 
 } // namespace ui

@@ -1,12 +1,15 @@
 #include "ui/form.h"
 
+#include "common/gbk_text.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
+#include "ui/toggle_actions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 namespace ui {
 
@@ -26,7 +29,7 @@ void uncheckAll(const std::vector<QRadioButton*>& group) {
     for (QRadioButton* button : group) {
         const bool autoExclusive = button->autoExclusive();
         button->setAutoExclusive(false);
-        button->setChecked(false);
+        setCheckedQuietly(*button, false);
         button->setAutoExclusive(autoExclusive);
     }
 }
@@ -87,8 +90,10 @@ void Form::bindText(QLineEdit& edit, QString& member) {
 
 void Form::bindText(QLineEdit& edit, QString& member, int maxChars) {
     bindText(edit, member);
-    checkLast([&member, maxChars] { return member.size() <= maxChars; },
-              QStringLiteral("“请填入不多于%1个的字符。”").arg(maxChars));
+    // Counted as the reader's code page counts: a Chinese character takes two.
+    checkLast(
+        [&member, maxChars] { return common::gbkLength(member.toStdString()) <= std::size_t(maxChars); },
+        QStringLiteral("“请填入不多于%1个的字符。”").arg(maxChars));
 }
 
 void Form::bindCheck(QCheckBox& box, int& member) {
@@ -99,6 +104,8 @@ void Form::bindCheck(QCheckBox& box, int& member) {
                            return true;
                        },
                        [&] {
+                           // Showing a member is no choice of the operator's: no action starts.
+                           const QSignalBlocker quiet(box);
                            box.setCheckState(member == 2   ? Qt::PartiallyChecked
                                              : member != 0 ? Qt::Checked
                                                            : Qt::Unchecked);
@@ -117,7 +124,7 @@ void Form::bindRadio(std::vector<QRadioButton*> group, int& member) {
                        },
                        [group, &member] {
                            if (member >= 0 && static_cast<std::size_t>(member) < group.size())
-                               group[static_cast<std::size_t>(member)]->setChecked(true);
+                               setCheckedQuietly(*group[static_cast<std::size_t>(member)], true);
                            else
                                uncheckAll(group);
                        }});

@@ -35,7 +35,8 @@ public:
     // "“请填入一个在0和255之间的整数。”" for anything but 0-255; the member keeps its value.
     void bindByte(QLineEdit& edit, std::uint8_t& member);
     void bindText(QLineEdit& edit, QString& member);
-    // "“请填入不多于%1个的字符。”" when the text is longer than maxChars; the text stays stored.
+    // "“请填入不多于%1个的字符。”" when the text takes more than maxChars bytes
+    // in GBK (a Chinese character takes two); the text stays stored.
     void bindText(QLineEdit& edit, QString& member, int maxChars);
     // 0 unchecked, 1 checked, 2 partly checked.
     void bindCheck(QCheckBox& box, int& member);

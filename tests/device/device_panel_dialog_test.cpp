@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "device/device_panel_dialog.h"
 #include "ui/accessibility.h"
+#include "ui/reader_text.h"
 
 #include "vqrf32.h"
 
@@ -133,6 +134,34 @@ TEST_F(DevicePanel, DisplayAndClockMoveTheControlRadios) {
     });
     EXPECT_EQ(prompter.messages(), (std::vector<ui::Message>{info("显示失败!"), info("设置时间失败!")}));
     EXPECT_TRUE(calls("vq_ctl_mode").empty()) << "the radios move without a call";
+}
+
+TEST_F(DevicePanel, DisplayTextGoesOutInGbk) {
+    vqemu::setSettingsByte(0, 1);
+    panel([](DevicePanelDialog& d) {
+        d.displayEdit.setText("温度23.5");
+        d.displayButton.click();
+        EXPECT_EQ(vqemu::readerState().displayText, "\xCE\xC2\xB6\xC8"
+                                                    "23.5");
+        EXPECT_TRUE(d.hostRadio.isChecked());
+        // A character the code page has not: refused, nothing sent, the radios stay.
+        d.readerRadio.click();
+        vqemu::clearCallLog();
+        d.displayEdit.setText("23.5℃☃");
+        d.displayButton.click();
+        EXPECT_TRUE(calls("vq_disp_str").empty());
+        EXPECT_TRUE(d.readerRadio.isChecked());
+        EXPECT_EQ(d.displayEdit.text(), "23.5℃☃");
+        // Sixteen bytes at most, as the reader counts them: nine Chinese characters are
+        // eighteen. The form says so, the action goes on, and the reader refuses.
+        d.displayEdit.setText("一二三四五六七八九");
+        d.displayButton.click();
+    });
+    EXPECT_EQ(prompter.messages(),
+              (std::vector<ui::Message>{info(ui::notInGbkMessage("☃")),
+                                        {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation,
+                                         "“请填入不多于16个的字符。”", ui::Buttons::Ok},
+                                        info("显示失败!")}));
 }
 
 TEST_F(DevicePanel, BrightnessFormatAndControl) {

@@ -3,6 +3,10 @@
 #include "mifare/block_rules.h"
 #include "mifare_fixture.h"
 #include "ui/accessibility.h"
+#include "ui/reader_text.h"
+#include "ui/typing_limit.h"
+
+#include <QTest>
 
 namespace {
 
@@ -60,8 +64,8 @@ TEST_F(BlockReadWrite, OffersTheBlocksOfTheLastSector) {
         readWrite([&k](BlockReadWriteDialog& d) {
             EXPECT_EQ(d.blockEdit.text(), k.block);
             EXPECT_EQ(d.rangeNote.text(), k.note);
-            EXPECT_EQ(d.hexEdit.maxLength(), k.hexLength);
-            EXPECT_EQ(d.asciiEdit.maxLength(), k.asciiLength);
+            EXPECT_EQ(ui::typingLimit(d.hexEdit), k.hexLength);
+            EXPECT_EQ(ui::typingLimit(d.asciiEdit), k.asciiLength);
             EXPECT_EQ(d.blockEdit.maxLength(), 9);
             EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
         });
@@ -179,15 +183,72 @@ TEST_F(BlockReadWrite, LengthsAndThePaddingOfTheOtherTypes) {
     EXPECT_EQ(std::string(padded.begin(), padded.end()), "AB12FFFFFFFFFFFF");
 }
 
-TEST_F(BlockReadWrite, PaddedKeyBlockOfTheOtherTypesIsRefused) {
+TEST_F(BlockReadWrite, TheOtherTypesShowEightBytesAndLimitOnlyWhatIsTyped) {
+    vqemu::setCardBlock(card, 4, {'T', 'A', 'P', 'L', 'A', 'B', '-', '7', '9', 0x11, 0x22});
+    authenticate("1");
     frame->runCommand(c::SetMifareLight);
     readWrite([](BlockReadWriteDialog& d) {
-        d.blockEdit.setText("7");
-        d.hexEdit.setText("A1B2C3D4");
-        d.writeHexButton.click();
+        d.blockEdit.setText("4");
+        d.readButton.click();
+        EXPECT_EQ(d.hexEdit.text(), "5441504C41422D37");
+        EXPECT_EQ(d.asciiEdit.text(), "TAPLAB-7");
+        // The operator adds nothing past the limit, but may shorten what a read shows.
+        QTest::keyClicks(&d.hexEdit, "A");
+        EXPECT_EQ(d.hexEdit.text(), "5441504C41422D37");
+        QTest::keyClick(&d.hexEdit, Qt::Key_Backspace);
+        EXPECT_EQ(d.hexEdit.text(), "5441504C41422D3");
+        d.hexEdit.clear();
+        QTest::keyClicks(&d.hexEdit, "a1b2c3d4e5");
+        EXPECT_EQ(d.hexEdit.text(), "A1B2C3D4");
+        d.asciiEdit.clear();
+        for (const QString character : {"中", "文", "中"})
+            QTest::sendKeyEvent(QTest::Click, &d.asciiEdit, Qt::Key_unknown, character, Qt::NoModifier);
+        EXPECT_EQ(d.asciiEdit.text(), "中文") << "four bytes in GBK";
     });
-    EXPECT_EQ(prompter.messages().back(), warning(mifare::malformedAccessBitsMessage()));
-    EXPECT_TRUE(calls("vq_write_hex").empty());
+}
+
+TEST_F(BlockReadWrite, KeyBlocksOfTheOtherTypesAskAndAreWritten) {
+    authenticate("1");
+    frame->runCommand(c::SetMifareLight);
+    prompter.queueAnswer(ui::Answer::Cancel);
+    prompter.queueAnswer(ui::Answer::Ok);
+    readWrite([](BlockReadWriteDialog& d) {
+        d.blockEdit.setText("6");
+        d.hexEdit.setText("A1B2C3D4");
+        d.writeHexButton.click(); // cancelled
+        d.writeHexButton.click(); // OK
+    });
+    const ui::Message question = warning(kTrailerQuestion, ui::Buttons::OkCancel);
+    EXPECT_EQ(std::vector<ui::Message>(prompter.messages().end() - 3, prompter.messages().end()),
+              (std::vector<ui::Message>{question, question, information("Write OK!")}));
+    EXPECT_EQ(calls("vq_write_hex").size(), 1u);
+    EXPECT_EQ(block(6), (vqemu::Block{0xA1, 0xB2, 0xC3, 0xD4, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(BlockReadWrite, TextGoesToTheCardInGbk) {
+    authenticate("1");
+    readWrite([](BlockReadWriteDialog& d) {
+        d.blockEdit.setText("5");
+        d.asciiEdit.setText("读写器读写器读写"); // eight characters fill the block
+        d.writeAsciiButton.click();
+        d.asciiEdit.clear();
+        d.hexEdit.clear();
+        d.readButton.click();
+        EXPECT_EQ(d.asciiEdit.text(), "读写器读写器读写");
+        EXPECT_EQ(d.hexEdit.text(), "B6C1D0B4C6F7B6C1D0B4C6F7B6C1D0B4");
+
+        d.blockEdit.setText("6");
+        d.asciiEdit.setText("0123456789ABCD😀");
+        d.writeAsciiButton.click();
+        d.asciiEdit.setText("读写器读写器读写器"); // eighteen bytes
+        d.writeAsciiButton.click();
+    });
+    EXPECT_EQ(std::vector<ui::Message>(prompter.messages().end() - 3, prompter.messages().end()),
+              (std::vector<ui::Message>{information("Write OK!"), warning(ui::notInGbkMessage("😀")),
+                                        warning("Length that you write is wrong!")}));
+    EXPECT_EQ(calls("vq_write").size(), 1u);
+    EXPECT_EQ(block(6), vqemu::Block{});
 }
 
 } // namespace

@@ -55,12 +55,41 @@ TEST(BlockRules, WhatAWriteSends) {
     EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareOne, digits32.left(31)), std::nullopt);
     EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4"), "A1B2C3D4" + QString(24, u'F'));
     EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareLight, digits32), std::nullopt);
+}
 
-    const auto ascii = mifare::asciiBlockToWrite(CardType::MifareLight, "AB12");
-    ASSERT_TRUE(ascii);
-    EXPECT_EQ(std::string(ascii->begin(), ascii->end()), "AB12FFFFFFFFFFFF");
-    EXPECT_FALSE(mifare::asciiBlockToWrite(CardType::MifareS70, "AB12"));
-    EXPECT_TRUE(mifare::asciiBlockToWrite(CardType::MifareS70, "0123456789ABCDEF"));
+TEST(BlockRules, TextIsWrittenInGbkAndCountedInItsBytes) {
+    struct Case {
+        CardType type;
+        QString text;
+        std::optional<std::string> block; // nothing: a wrong length
+        QString notInGbk;
+    };
+    const Case cases[] = {
+        {CardType::MifareLight, "AB12", "AB12FFFFFFFFFFFF", {}},
+        {CardType::MifareLight,
+         "中文",
+         "\xD6\xD0\xCE\xC4"
+         "FFFFFFFFFFFF",
+         {}},
+        {CardType::MifareLight, "中", std::nullopt, {}},
+        {CardType::MifareS70, "AB12", std::nullopt, {}},
+        {CardType::MifareS70, "0123456789ABCDEF", "0123456789ABCDEF", {}},
+        // Eight Chinese characters fill a block; sixteen would not fit.
+        {CardType::MifareOne,
+         "读写器读写器读写",
+         "\xB6\xC1\xD0\xB4\xC6\xF7\xB6\xC1\xD0\xB4\xC6\xF7\xB6\xC1\xD0\xB4",
+         {}},
+        {CardType::MifareOne, "0123456789ABCDE中", std::nullopt, {}},
+        {CardType::MifareOne, "0123456789ABCD😀", std::nullopt, "😀"},
+    };
+    for (const Case& c : cases) {
+        const auto [block, notInGbk] = mifare::asciiBlockToWrite(c.type, c.text);
+        EXPECT_EQ(notInGbk.value_or(QString()), c.notInGbk) << c.text.toStdString();
+        ASSERT_EQ(block.has_value(), c.block.has_value()) << c.text.toStdString();
+        if (block) {
+            EXPECT_EQ(std::string(block->begin(), block->end()), *c.block) << c.text.toStdString();
+        }
+    }
 }
 
 TEST(BlockRules, MalformedAccessBits) {

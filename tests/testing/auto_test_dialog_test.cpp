@@ -1,6 +1,7 @@
 #include "app/command_id.h"
 #include "app_fixture.h"
 #include "keys/load_key_dialog.h"
+#include "screen_reader.h"
 #include "testing/auto_test_dialog.h"
 #include "ui/accessibility.h"
 
@@ -82,6 +83,8 @@ TEST_F(AutoTest, MifareOneCardIsReadWholeAndCountedEveryTick) {
         EXPECT_TRUE(std::ranges::all_of(dump, [](const QString& line) { return line.size() == 4 + 32; }));
         EXPECT_EQ(d.dumpList.currentRow(), 63);
         EXPECT_EQ(d.serialText.text(), "D43C518A");
+        EXPECT_EQ(accessibleName(d.serialText), "D43C518A") << "a screen reader reads the serial";
+        EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
         EXPECT_EQ(d.goodEdit.text(), "1");
         EXPECT_EQ(d.faultEdit.text(), "");
         d.tick();

@@ -58,4 +58,22 @@ TEST(Accessibility, GapsListUnnamedAndUnreachableControls) {
                            "QCheckBox rs485Box: not reachable by Tab"}));
 }
 
+TEST(Accessibility, ValueLabelsAreReadByTheirValue) {
+    QDialog form;
+    auto* serial = make<QLabel>(&form, "serialText", "0A1B2C3D");
+    make<QLabel>(&form, "serialLabel", "Card SN：")->setBuddy(serial);
+    auto* count = make<QLabel>(&form, "countText", "412");
+    count->setAccessibleName("Good cards: 412");
+    auto* hidden = make<QLabel>(&form, "statusText", "开始寻卡，请将卡放在读写器上。");
+    hidden->setAccessibleName("Status");
+
+    ui::nameControls(form);
+
+    // The caption stays the value's label; the value names itself.
+    EXPECT_EQ(serial->accessibleName(), "");
+    EXPECT_EQ(ui::accessibilityGaps(form), QStringList{"QLabel statusText: value not readable"});
+    hidden->setText("");
+    EXPECT_EQ(ui::accessibilityGaps(form), QStringList{}) << "an empty value hides nothing";
+}
+
 } // namespace
