@@ -6,26 +6,62 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
-int main(int argc, char** argv) {
-    QApplication qtApp(argc, argv);
+#include <cstring>
 
-    QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("Test bench for contactless card readers."));
-    options.addHelpOption();
-    const QCommandLineOption exitWhenShown(
+namespace {
+
+struct Options {
+    QCommandLineOption exitWhenShown{
         QStringLiteral("exit-when-shown"),
-        QStringLiteral("Print the time from process start to the main window being shown, then exit."));
-    options.addOption(exitWhenShown);
-    const QCommandLineOption rs485(
+        QStringLiteral("Print the time from process start to the main window being shown, then exit.")};
+    QCommandLineOption rs485{
         QStringLiteral("rs485"),
         QStringLiteral(
-            "Offer RS-485 mode in Initialize Port: the reader's address and baud-rate detection."));
-    options.addOption(rs485);
-    options.process(qtApp);
-    app::PortDialog::offerRs485(options.isSet(rs485));
+            "Offer RS-485 mode in Initialize Port: the reader's address and baud-rate detection.")};
+
+    void addTo(QCommandLineParser& parser) const {
+        parser.setApplicationDescription(QStringLiteral("Test bench for contactless card readers."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(exitWhenShown);
+        parser.addOption(rs485);
+    }
+};
+
+// --help and --version need no window: answered before a display is looked for.
+bool asksForText(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    return false;
+}
+
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("taplab"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const Options options;
+    if (asksForText(argc, argv)) {
+        QCoreApplication text(argc, argv);
+        nameTheProgram();
+        QCommandLineParser parser;
+        options.addTo(parser);
+        parser.process(text); // shows the text and exits
+        return 0;
+    }
+
+    QApplication qtApp(argc, argv);
+    QCommandLineParser parser;
+    options.addTo(parser);
+    parser.process(qtApp);
+    app::PortDialog::offerRs485(parser.isSet(options.rs485));
 
     app::Application application;
     if (!application.initInstance()) return 1;
-    if (options.isSet(exitWhenShown)) app::exitWhenShown();
+    if (parser.isSet(options.exitWhenShown)) app::exitWhenShown();
     return QApplication::exec();
 }

@@ -219,14 +219,23 @@ ImageParse parseImage(ImageFormat format, std::span<const std::uint8_t> bytes, s
     return failure("unknown format");
 }
 
+CardImage withUnreadSectorsCleared(const CardImage& image) {
+    CardImage out = image;
+    const SectorLayout layout = image.layout();
+    for (int s : image.unreadSectors())
+        for (int b = layout.firstBlock(s); b <= layout.trailer(s); ++b)
+            out.blocks[static_cast<std::size_t>(b)] = ImageBlock{};
+    return out;
+}
+
 std::string formatImage(ImageFormat format, const CardImage& image) {
     switch (format) {
     case ImageFormat::Raw: {
-        const std::vector<std::uint8_t> raw = image.bytes();
+        const std::vector<std::uint8_t> raw = withUnreadSectorsCleared(image).bytes();
         return std::string(raw.begin(), raw.end());
     }
     case ImageFormat::Eml:
-        return formatEml(image);
+        return formatEml(withUnreadSectorsCleared(image));
     case ImageFormat::Json:
         return formatJsonImage(image);
     }

@@ -80,8 +80,14 @@ struct ImageParse {
 // FM11RF32's selection size, for an S70 otherwise.
 ImageParse parseImage(ImageFormat format, std::span<const std::uint8_t> bytes,
                       std::optional<CardType> type = std::nullopt);
+// The image with every block of each sector not read whole set to zeros, its
+// trailer too: what raw and .eml files hold for such a sector, since they
+// cannot mark a block not read. A trailer of zeros is what tells it (no card
+// gives one out), so a sector partly read must not keep its trailer there, or
+// its missing blocks would pass for zeros on the card.
+CardImage withUnreadSectorsCleared(const CardImage& image);
 // The file's bytes for the image. Raw and .eml files cannot mark unread
-// blocks: those hold zeros.
+// blocks: a sector not read whole holds zeros, trailer included.
 std::string formatImage(ImageFormat format, const CardImage& image);
 
 // Reads the file (in the format of its extension, or `fallback` when it has

@@ -75,7 +75,8 @@ private:
     }
 
     bool value(Json& out, int depth) {
-        if (depth > kMaxDepth) return fail("nested too deeply");
+        // The document itself is the first level.
+        if (depth >= kMaxDepth) return fail("nested too deeply");
         switch (peek()) {
         case '{':
             return object(out, depth);

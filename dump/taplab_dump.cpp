@@ -6,6 +6,7 @@
 #include "keys/key_file.h"
 #include "mifare/block_rules.h"
 #include "readerapi/reader.h"
+#include "readerapi/tool_options.h"
 
 #include "vqrf32.h"
 
@@ -63,15 +64,6 @@ QString trailersOf(const std::vector<int>& sectors) {
 
 QString hex(std::span<const std::uint8_t> bytes) {
     return QString::fromStdString(readerapi::toHex(bytes));
-}
-
-std::optional<std::int16_t> portNumber(const QString& name) {
-    if (name.compare(QStringLiteral("USB"), Qt::CaseInsensitive) == 0) return VQRF32_USB;
-    static const QRegularExpression com(QStringLiteral("^COM([1-9]|1[0-9]|20)$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const auto match = com.match(name);
-    if (!match.hasMatch()) return std::nullopt;
-    return static_cast<std::int16_t>(match.captured(1).toInt() - 1);
 }
 
 std::optional<dump::SectorKey> keyOf(const QString& digits) {
@@ -138,12 +130,14 @@ public:
 private:
     // Opens the reader and finds the card; a status to end with when it cannot.
     std::optional<int> start(Session& session) {
-        const auto portNo = portNumber(options_.value(port_));
+        const auto portNo = readerapi::portNumber(options_.value(port_).toStdString());
         if (!portNo) return fail(BadUsage, QStringLiteral("--port takes USB or COM1 to COM20"));
+        const auto baudRate = readerapi::baudRate(options_.value(baud_).toStdString());
+        if (!baudRate)
+            return fail(
+                BadUsage,
+                QStringLiteral("--baud takes %1").arg(QString::fromStdString(readerapi::baudRatesText())));
         bool ok = false;
-        const int baudRate = options_.value(baud_).toInt(&ok);
-        if (!ok || baudRate <= 0)
-            return fail(BadUsage, QStringLiteral("--baud takes a baud rate such as 9600"));
         int address = 0;
         if (options_.isSet(rs485_)) {
             address = options_.value(rs485_).toInt(&ok);
@@ -160,7 +154,7 @@ private:
         }
 
         if (options_.isSet(rs485_)) readerapi::Reader::setBusAddress(static_cast<std::uint8_t>(address));
-        session.reader = readerapi::Reader::open(*portNo, baudRate,
+        session.reader = readerapi::Reader::open(*portNo, *baudRate,
                                                  options_.isSet(rs485_) ? readerapi::Reader::Mode::Bus
                                                                         : readerapi::Reader::Mode::Plain);
         if (!session.reader.isOpen())
@@ -193,7 +187,8 @@ private:
             const int rows = common::cardFamily(session.card.type).keyRows;
             const keys::KeyFileRead file = keys::readKeyFile(path, rows);
             if (file.outcome == keys::KeyFileRead::Outcome::CannotOpen)
-                return fail(BadFile, QStringLiteral("cannot open the key file %1").arg(path));
+                return fail(BadFile, QStringLiteral("cannot open the key file %1 (%2)")
+                                         .arg(path, QString::fromStdString(file.why)));
             if (file.outcome == keys::KeyFileRead::Outcome::TooShort)
                 return fail(BadFile,
                             QStringLiteral("the key file %1 holds fewer than the %2 keys of 12 "
@@ -239,6 +234,8 @@ private:
         std::printf("Read the %s into %s\n", qPrintable(cardName(session)), qPrintable(path));
         std::printf("sectors read: %d of %d\n", report.sectorsRead, sectors);
         std::printf("keys found: %d key A, %d key B\n", report.keysA, report.keysB);
+        if (report.retries > 0)
+            std::printf("sectors read again after an answer was lost on the line: %d\n", report.retries);
         if (report.cardLost)
             std::printf("the card (or the reader) stopped answering: the sectors after it were not read\n");
         if (report.unreadSectors.empty()) return Done;
@@ -352,7 +349,9 @@ private:
     QCommandLineParser& options_;
     const QCommandLineOption port_{QStringLiteral("port"), QStringLiteral("USB (default) or COM1 to COM20."),
                                    QStringLiteral("port"), QStringLiteral("USB")};
-    const QCommandLineOption baud_{QStringLiteral("baud"), QStringLiteral("Baud rate (default 115200)."),
+    const QCommandLineOption baud_{QStringLiteral("baud"),
+                                   QStringLiteral("Baud rate: %1 (default 115200).")
+                                       .arg(QString::fromStdString(readerapi::baudRatesText())),
                                    QStringLiteral("rate"), QStringLiteral("115200")};
     const QCommandLineOption rs485_{
         QStringLiteral("rs485"),
@@ -383,6 +382,7 @@ private:
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("taplab-dump"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
         "Reads a whole MIFARE One, S70 or FM11RF32 card into an image file, writes an image back to a card,\n"
@@ -397,6 +397,7 @@ int main(int argc, char** argv) {
         "cannot be read, written or used, 4 the reader could not be opened, 5 no card, 6 a card of another "
         "kind."));
     options.addHelpOption();
+    options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write or convert."));
     options.addPositionalArgument(QStringLiteral("files"),
                                   QStringLiteral("The image file (convert: from, to)."),
@@ -406,5 +407,6 @@ int main(int argc, char** argv) {
     if (!options.parse(QCoreApplication::arguments()))
         return fail(BadUsage, options.errorText() + u'\n' + kUsage);
     if (options.isSet(QStringLiteral("help"))) options.showHelp(Done);
+    if (options.isSet(QStringLiteral("version"))) options.showVersion();
     return program.run();
 }

@@ -1,5 +1,6 @@
 #include "keys/key_file.h"
 
+#include "common/bounded_file.h"
 #include "keys/key_file_format.h"
 
 #include <QFile>
@@ -7,17 +8,24 @@
 
 namespace keys {
 
+namespace {
+
+// The largest key table, 64 sectors of twelve characters, is 768 bytes.
+constexpr std::size_t kMaxKeyFileSize = 64 * 1024;
+
+} // namespace
+
 KeyFileRead readKeyFile(const QString& path, int rows) {
-    QFile file(path);
-    if (rows < 0 || !file.open(QIODevice::ReadOnly)) return {};
-    // Only what the rows need is read, however long the file is.
-    const qint64 needed = static_cast<qint64>(rows) * static_cast<qint64>(kKeyFileEntrySize);
-    const QByteArray bytes = file.read(needed);
-    const auto parsed = parseKeyFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                               static_cast<std::size_t>(bytes.size())),
-                                     static_cast<std::size_t>(rows));
-    if (!parsed) return {KeyFileRead::Outcome::TooShort, {}};
-    KeyFileRead read{KeyFileRead::Outcome::Read, {}};
+    if (rows < 0) return {};
+    // Bytes after the rows are let be, but a file far larger than any key table
+    // (a device, say) is no key file: it is not read at all.
+    const common::BoundedRead file =
+        common::readBoundedFile(QFile::encodeName(path).toStdString(), kMaxKeyFileSize);
+    if (file.outcome != common::BoundedRead::Outcome::Read)
+        return {KeyFileRead::Outcome::CannotOpen, {}, file.error};
+    const auto parsed = parseKeyFile(file.bytes, static_cast<std::size_t>(rows));
+    if (!parsed) return {KeyFileRead::Outcome::TooShort, {}, {}};
+    KeyFileRead read{KeyFileRead::Outcome::Read, {}, {}};
     for (const std::string& entry : *parsed)
         read.entries.push_back(QString::fromLatin1(entry));
     return read;

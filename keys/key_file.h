@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace keys {
@@ -10,11 +11,12 @@ namespace keys {
 struct KeyFileRead {
     enum class Outcome {
         Read,
-        CannotOpen, // passed over without a message
+        CannotOpen, // passed over without a message (also a device, a FIFO, a file past 64 KiB)
         TooShort,   // fewer bytes than the rows need: nothing is taken
     };
     Outcome outcome = Outcome::CannotOpen;
     std::vector<QString> entries; // when Read
+    std::string why;              // when CannotOpen: for a person to read
 };
 
 // The first `rows` entries of the file.

@@ -1,6 +1,9 @@
 #include "testing/command_file.h"
 
+#include "common/bounded_file.h"
 #include "testing/command_file_format.h"
+
+#include <QFileInfo>
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,20 +11,25 @@
 namespace engines {
 
 CommandFileRead readCommandFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
     // A file longer than a full script is refused without reading it all.
-    constexpr qint64 limit = OperationScript::kCapacity * kCommandRecordSize;
-    if (file.size() > limit) {
-        const bool records = file.size() % static_cast<qint64>(kCommandRecordSize) == 0;
-        return {records ? CommandFileRead::Outcome::TooMany : CommandFileRead::Outcome::BadLength, {}};
+    constexpr std::size_t limit = OperationScript::kCapacity * kCommandRecordSize;
+    const common::BoundedRead file = common::readBoundedFile(QFile::encodeName(path).toStdString(), limit);
+    switch (file.outcome) {
+    case common::BoundedRead::Outcome::Read:
+        break;
+    case common::BoundedRead::Outcome::TooLarge: {
+        const QFileInfo info(path);
+        const bool records = info.size() % static_cast<qint64>(kCommandRecordSize) == 0;
+        return {records ? CommandFileRead::Outcome::TooMany : CommandFileRead::Outcome::BadLength, {}, {}};
     }
-    const QByteArray bytes = file.readAll();
-    const auto parsed = parseCommandFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                   static_cast<std::size_t>(bytes.size())));
+    case common::BoundedRead::Outcome::CannotOpen:
+    case common::BoundedRead::Outcome::NotRegular:
+        return {CommandFileRead::Outcome::CannotOpen, {}, file.error};
+    }
+    const auto parsed = parseCommandFile(file.bytes);
     if (const auto* script = std::get_if<OperationScript>(&parsed))
-        return {CommandFileRead::Outcome::Read, *script};
-    return {CommandFileRead::Outcome::BadLength, {}};
+        return {CommandFileRead::Outcome::Read, *script, {}};
+    return {CommandFileRead::Outcome::BadLength, {}, {}};
 }
 
 bool writeCommandFile(const QString& path, const OperationScript& script) {

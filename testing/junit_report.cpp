@@ -1,9 +1,14 @@
 #include "testing/junit_report.h"
 
+#include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
-#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engines {
 
@@ -13,49 +18,189 @@ QString joined(const std::vector<std::string>& lines) {
     QStringList text;
     for (const std::string& line : lines)
         text << QString::fromStdString(line);
-    return text.join(u'\n');
+    return xmlSafe(text.join(u'\n'));
+}
+
+QString seconds(double s) {
+    return QString::number(s, 'f', 6);
+}
+
+bool sameFile(const struct stat& a, int fd) {
+    struct stat b {};
+    return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
 }
 
 } // namespace
 
-bool writeJUnitReport(const QString& path, const QString& suiteName, const std::vector<StepRecord>& steps) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const auto failures = std::ranges::count_if(steps, [](const StepRecord& r) { return r.failed; });
-    double seconds = 0;
-    for (const StepRecord& r : steps)
-        seconds += r.seconds;
+QString xmlSafe(const QString& text) {
+    QString safe;
+    safe.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (allowed) safe += QString::fromUcs4(&c, 1);
+    }
+    return safe;
+}
 
-    QXmlStreamWriter xml(&file);
+void JUnitReport::add(StepRecord record) {
+    ++runs_;
+    passes_ = std::max(passes_, record.pass);
+    if (tallies_.size() <= record.step) tallies_.resize(record.step + 1);
+    Tally& tally = tallies_[record.step];
+    tally.operation = record.operation;
+    ++tally.runs;
+    tally.seconds += record.seconds;
+    if (runs_ <= kDetailedRuns) {
+        detailed_.push_back(record);
+    } else if (!detailed_.empty()) {
+        detailed_ = {};
+    }
+    if (record.failed) {
+        ++tally.failures;
+        tally.lastFailures.push_back(std::move(record));
+        if (tally.lastFailures.size() > kKeptFailures) tally.lastFailures.pop_front();
+    }
+}
+
+QByteArray JUnitReport::xml() const {
+    const QString suite = xmlSafe(suite_);
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
     xml.writeStartElement(QStringLiteral("testsuite"));
-    xml.writeAttribute(QStringLiteral("name"), suiteName);
-    xml.writeAttribute(QStringLiteral("tests"), QString::number(steps.size()));
-    xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
+    xml.writeAttribute(QStringLiteral("name"), suite);
+    double total = 0;
+    for (const Tally& t : tallies_)
+        total += t.seconds;
+    const bool detailed = runs_ <= kDetailedRuns;
+    if (detailed) {
+        const auto failures = std::ranges::count_if(detailed_, [](const StepRecord& r) { return r.failed; });
+        xml.writeAttribute(QStringLiteral("tests"), QString::number(detailed_.size()));
+        xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
+    } else {
+        const auto failing = std::ranges::count_if(tallies_, [](const Tally& t) { return t.failures > 0; });
+        xml.writeAttribute(QStringLiteral("tests"), QString::number(tallies_.size()));
+        xml.writeAttribute(QStringLiteral("failures"), QString::number(failing));
+    }
     xml.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
-    xml.writeAttribute(QStringLiteral("time"), QString::number(seconds, 'f', 6));
-    for (const StepRecord& r : steps) {
-        xml.writeStartElement(QStringLiteral("testcase"));
-        xml.writeAttribute(QStringLiteral("classname"),
-                           QStringLiteral("%1.pass%2").arg(suiteName).arg(r.pass));
-        xml.writeAttribute(QStringLiteral("name"),
-                           QStringLiteral("step %1 %2").arg(r.step).arg(QString::fromStdString(r.operation)));
-        xml.writeAttribute(QStringLiteral("time"), QString::number(r.seconds, 'f', 6));
-        if (r.failed) {
-            xml.writeStartElement(QStringLiteral("failure"));
-            xml.writeAttribute(QStringLiteral("message"), joined(r.lines));
+    xml.writeAttribute(QStringLiteral("time"), seconds(total));
+    if (detailed) {
+        for (const StepRecord& r : detailed_) {
+            xml.writeStartElement(QStringLiteral("testcase"));
+            xml.writeAttribute(QStringLiteral("classname"),
+                               QStringLiteral("%1.pass%2").arg(suite).arg(r.pass));
+            xml.writeAttribute(
+                QStringLiteral("name"),
+                QStringLiteral("step %1 %2").arg(r.step).arg(xmlSafe(QString::fromStdString(r.operation))));
+            xml.writeAttribute(QStringLiteral("time"), seconds(r.seconds));
+            if (r.failed) {
+                xml.writeStartElement(QStringLiteral("failure"));
+                xml.writeAttribute(QStringLiteral("message"), joined(r.lines));
+                xml.writeEndElement();
+            } else {
+                xml.writeTextElement(QStringLiteral("system-out"), joined(r.lines));
+            }
             xml.writeEndElement();
-        } else {
-            xml.writeTextElement(QStringLiteral("system-out"), joined(r.lines));
         }
+    } else {
+        xml.writeStartElement(QStringLiteral("properties"));
+        xml.writeStartElement(QStringLiteral("property"));
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("passes"));
+        xml.writeAttribute(QStringLiteral("value"), QString::number(passes_));
         xml.writeEndElement();
+        xml.writeStartElement(QStringLiteral("property"));
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("step runs"));
+        xml.writeAttribute(QStringLiteral("value"), QString::number(runs_));
+        xml.writeEndElement();
+        xml.writeEndElement();
+        for (std::size_t step = 0; step < tallies_.size(); ++step) {
+            const Tally& t = tallies_[step];
+            if (t.runs == 0) continue;
+            xml.writeStartElement(QStringLiteral("testcase"));
+            xml.writeAttribute(QStringLiteral("classname"), suite);
+            xml.writeAttribute(
+                QStringLiteral("name"),
+                QStringLiteral("step %1 %2").arg(step).arg(xmlSafe(QString::fromStdString(t.operation))));
+            xml.writeAttribute(QStringLiteral("time"), seconds(t.seconds));
+            if (t.failures > 0) {
+                xml.writeStartElement(QStringLiteral("failure"));
+                xml.writeAttribute(QStringLiteral("message"),
+                                   QStringLiteral("%1 of %2 runs failed; the last: %3")
+                                       .arg(t.failures)
+                                       .arg(t.runs)
+                                       .arg(joined(t.lastFailures.back().lines)));
+                QStringList last;
+                for (const StepRecord& r : t.lastFailures)
+                    last << QStringLiteral("pass %1: %2").arg(r.pass).arg(joined(r.lines));
+                xml.writeCharacters(last.join(u'\n'));
+                xml.writeEndElement();
+            }
+            xml.writeTextElement(QStringLiteral("system-out"),
+                                 QStringLiteral("runs: %1, failures: %2, seconds: %3")
+                                     .arg(t.runs)
+                                     .arg(t.failures)
+                                     .arg(seconds(t.seconds)));
+            xml.writeEndElement();
+        }
     }
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError() && file.commit();
+    return xml.hasError() ? QByteArray() : bytes;
+}
+
+bool isStandardOutput(const QString& path) {
+    if (path == u"-") return true;
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && sameFile(info, STDOUT_FILENO);
+}
+
+bool writeReport(const QString& path, const QByteArray& bytes) {
+    if (bytes.isEmpty()) return false;
+    if (path == u"-") return writeAll(STDOUT_FILENO, bytes);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+        // Our own output, wherever it goes: written through the descriptor we have,
+        // after what is already there.
+        if (sameFile(info, STDOUT_FILENO)) return writeAll(STDOUT_FILENO, bytes);
+        if (sameFile(info, STDERR_FILENO)) return writeAll(STDERR_FILENO, bytes);
+        if (!S_ISREG(info.st_mode)) {
+            // Replacing a device or a FIFO by a file would destroy it: it is written in place.
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0) return false;
+            const bool written = writeAll(fd, bytes);
+            return ::close(fd) == 0 && written;
+        }
+        // The file a link names is the one replaced; the link stays.
+        char* resolved = ::realpath(name.constData(), nullptr);
+        if (resolved == nullptr) return false;
+        const QString target = QFile::decodeName(resolved);
+        std::free(resolved);
+        QSaveFile file(target);
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        file.write(bytes);
+        return file.commit();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    return file.commit();
 }
 
 } // namespace engines

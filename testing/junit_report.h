@@ -1,9 +1,16 @@
-// A JUnit XML report of script passes, as CI servers read it: one test case
-// per step and pass, a failure with its result line.
+// A JUnit XML report of script passes, as CI servers read it. While a run is
+// short, one test case per step and pass, a failure with its result lines.
+// Past kDetailedRuns step runs (an endless run, say) the report keeps to one
+// test case per step of the script: its runs, failures and time, and its
+// last kKeptFailures failures in full, so that memory and report stay small
+// however long the run.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +25,48 @@ struct StepRecord {
     double seconds = 0;
 };
 
-// Written whole or not at all; false when the file cannot be written.
-bool writeJUnitReport(const QString& path, const QString& suiteName, const std::vector<StepRecord>& steps);
+class JUnitReport {
+public:
+    static constexpr std::size_t kDetailedRuns = 10000;
+    static constexpr std::size_t kKeptFailures = 10;
+
+    explicit JUnitReport(QString suiteName) : suite_(std::move(suiteName)) {}
+
+    void add(StepRecord record);
+    // The report's text. Characters XML 1.0 forbids (in a file name, say) are left out.
+    QByteArray xml() const;
+
+    std::size_t runs() const { return runs_; }
+
+private:
+    struct Tally {
+        std::string operation;
+        std::size_t runs = 0;
+        std::size_t failures = 0;
+        double seconds = 0;
+        std::deque<StepRecord> lastFailures;
+    };
+
+    QString suite_;
+    std::size_t runs_ = 0;
+    int passes_ = 0;
+    std::vector<StepRecord> detailed_; // emptied past kDetailedRuns
+    std::vector<Tally> tallies_;       // per step of the script
+};
+
+// The text without the characters XML 1.0 forbids (controls other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF).
+QString xmlSafe(const QString& text);
+
+// Writes the report to `path`: "-" is standard output; a path that names
+// something other than a regular file (a FIFO, a device, /dev/stdout) is
+// written in place, as a stream; a regular file is written whole or not at
+// all (a new file renamed over it; a link stays a link). False when it
+// cannot be written.
+bool writeReport(const QString& path, const QByteArray& bytes);
+
+// Whether `path` names the program's own standard output ("-", /dev/stdout,
+// or the file it is redirected to).
+bool isStandardOutput(const QString& path);
 
 } // namespace engines

@@ -1,8 +1,16 @@
 #include "testing/operation_script.h"
 
+#include "common/sector_layout.h"
+
 namespace engines {
 
 namespace {
+
+constexpr common::SectorLayout kLayout = common::SectorLayout::of(common::CardType::MifareS70);
+
+bool isKeyMode(std::uint8_t mode) {
+    return mode <= 2 || (mode >= 4 && mode <= 6);
+}
 
 std::string bounded(std::string_view text) {
     return std::string(text.substr(0, ScriptOperation::kTextSize));
@@ -37,6 +45,21 @@ ScriptOperation ScriptOperation::modifyKey(std::uint8_t sector, std::string_view
 
 ScriptOperation ScriptOperation::plain(OperationKind k) {
     return {static_cast<std::uint8_t>(k), kUnused, kUnused, kUnused, {}};
+}
+
+bool ScriptOperation::withinCard() const {
+    switch (static_cast<OperationKind>(kind)) {
+    case OperationKind::LoadKey:
+    case OperationKind::Authentication:
+        return isKeyMode(param1) && kLayout.hasSector(param2);
+    case OperationKind::Read:
+    case OperationKind::Write:
+        return kLayout.hasBlock(param1);
+    case OperationKind::ModifyKey:
+        return kLayout.hasSector(param1);
+    default:
+        return true;
+    }
 }
 
 std::string ScriptOperation::description() const {

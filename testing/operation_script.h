@@ -55,6 +55,11 @@ struct ScriptOperation {
 
     // The line under the script that tells the operation's parameters.
     std::string description() const;
+    // Whether its key mode, sector and block are ones the card has: key modes
+    // 0-2 and 4-6, the S70's sectors 0-39 and blocks 0-255, in which the
+    // Intensify Test numbers MIFARE One and S70 cards alike. The parameter
+    // dialogs allow no other; a command file may hold anything.
+    bool withinCard() const;
 
     bool operator==(const ScriptOperation&) const = default;
 };

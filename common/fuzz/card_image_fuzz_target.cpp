@@ -34,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t b = 0; b < image.blocks.size(); ++b)
         if (image.unread[b] && image.blocks[b] != common::ImageBlock{}) __builtin_trap();
 
+    // Raw bytes hold a sector not read whole as zeros, its trailer too, or its
+    // missing blocks would pass for zeros read from the card.
+    const std::string raw = common::formatImage(ImageFormat::Raw, image);
+    for (int s : image.unreadSectors())
+        for (int b = layout.firstBlock(s); b <= layout.trailer(s); ++b)
+            if (raw.find_first_not_of('\0', static_cast<std::size_t>(b) * 16) <
+                static_cast<std::size_t>(b + 1) * 16)
+                __builtin_trap();
+
     const std::string written = common::formatImage(format, image);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size());
     const common::ImageParse again = common::parseImage(format, bytes, type);

@@ -75,10 +75,19 @@ bool EmuProcess::waitForExit(std::chrono::milliseconds timeout) {
 }
 
 bool EmuProcess::command(const std::string& name) {
-    const std::string text = name + "\n";
-    if (in_ < 0 || write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
-    auto reply = readLine(std::chrono::seconds(10));
+    auto reply = send(name);
     return reply && *reply == "ok " + name;
+}
+
+std::optional<std::string> EmuProcess::send(const std::string& line) {
+    const std::string text = line + "\n";
+    for (std::size_t sent = 0; sent < text.size();) {
+        const ssize_t n = in_ < 0 ? -1 : write(in_, text.data() + sent, text.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        sent += static_cast<std::size_t>(n);
+    }
+    return readLine(std::chrono::seconds(10));
 }
 
 std::optional<std::string> EmuProcess::readLine(std::chrono::milliseconds timeout) {

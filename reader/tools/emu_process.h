@@ -25,6 +25,8 @@ public:
 
     // A command on its standard input (see vqrf32-emu --help); true once it acknowledged it.
     bool command(const std::string& name);
+    // A line on its standard input and the line it acknowledges it with.
+    std::optional<std::string> send(const std::string& line);
     bool signal(int sig) const;
     // Waits for it to end on its own; true when it has.
     bool waitForExit(std::chrono::milliseconds timeout);

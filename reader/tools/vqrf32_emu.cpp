@@ -20,6 +20,7 @@
 #include <optional>
 #include <poll.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -80,19 +81,26 @@ void say(const std::string& text) {
     std::fflush(stdout);
 }
 
-// Commands on standard input, one a line.
+// Commands on standard input, one a line. A line is looked at once, as its
+// bytes arrive, and kept to kMaxLine characters: no command is that long, and
+// an endless line must cost neither memory nor time.
 class Commands {
 public:
+    static constexpr std::size_t kMaxLine = 256;
+
     // Takes what arrived; calls `run` for each whole line. False at the end of input.
     template <class Run> bool read(Run run) {
         std::array<char, 256> chunk;
         ssize_t n = ::read(STDIN_FILENO, chunk.data(), chunk.size());
         if (n < 0) return errno == EINTR || errno == EAGAIN;
         if (n == 0) return false;
-        pending_.append(chunk.data(), static_cast<size_t>(n));
-        for (size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
+        for (char c : std::string_view(chunk.data(), static_cast<size_t>(n))) {
+            if (c != '\n') {
+                if (pending_.size() < kMaxLine) pending_ += c;
+                continue;
+            }
+            std::string line;
+            line.swap(pending_);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (!line.empty()) run(line);
         }

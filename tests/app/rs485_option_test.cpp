@@ -43,4 +43,27 @@ TEST_F(Rs485Option, HelpDescribesIt) {
     EXPECT_TRUE(program.readAllStandardOutput().contains("--rs485"));
 }
 
+TEST(ProgramText, HelpAndVersionNeedNoDisplay) {
+    // No platform plugin that could start: a window would abort the program.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    struct Case {
+        const char* option;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"--help", "--exit-when-shown"}, Case{"-h", "--rs485"}, Case{"--version", "taplab 7."}}) {
+        SCOPED_TRACE(c.option);
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TAPLAB_PROGRAM), {QString::fromLatin1(c.option)});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(program.readAllStandardOutput().contains(c.text));
+    }
+}
+
 } // namespace

@@ -179,6 +179,9 @@ TEST(CardImage, BadContentIsRefusedWithAClearMessage) {
         {"a list", ImageFormat::Json, "[1, 2]", "the text is not a JSON object"},
         {"nested deep", ImageFormat::Json, std::string(5000, '[') + std::string(5000, ']'),
          "nested too deeply"},
+        {"17 levels", ImageFormat::Json,
+         withBlocks(R"("card": "m1", "x": )" + std::string(16, '[') + std::string(16, ']')),
+         "nested too deeply"},
         {"no card", ImageFormat::Json, R"({"blocks": []})", "\"card\" is missing"},
         {"unknown card", ImageFormat::Json, withBlocks(R"("card": "ultralight")"), "\"card\" must be"},
         {"blocks a text", ImageFormat::Json, R"({"card": "m1", "blocks": "00"})",
@@ -208,6 +211,11 @@ TEST(CardImage, BadContentIsRefusedWithAClearMessage) {
         EXPECT_FALSE(read.ok);
         EXPECT_NE(read.error.find(c.message), std::string::npos) << read.error;
     }
+
+    // Sixteen levels, the document's object among them, are JSON an image may hold.
+    const std::string sixteen =
+        withBlocks(R"("card": "m1", "x": )" + std::string(15, '[') + std::string(15, ']'));
+    EXPECT_TRUE(common::parseImage(ImageFormat::Json, bytesOf(sixteen)).ok);
 
     // An image of the wrong family for the card it is meant for.
     auto read = common::parseImage(ImageFormat::Raw, std::vector<std::uint8_t>(1024), CardType::MifareS70);

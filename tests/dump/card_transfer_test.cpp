@@ -86,6 +86,48 @@ TEST_F(CardTransfer, ReadsTheDefaultCardWithTheFactoryKey) {
     }
 }
 
+TEST_F(CardTransfer, ALostAnswerCostsARetryNotTheRestOfTheCard) {
+    // Which exchange loses its answer: a request, an authentication (the key must not
+    // pass for refused), a block read. Each in sector 2 or 3 of the card.
+    struct Case {
+        const char* operation;
+        int nth;
+        int retries;
+    };
+    const Case cases[] = {
+        {"vq_read", 10, 1},
+        {"vq_card", 7, 1},
+        {"vq_authentication_passaddr", 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        vqemu::clearField();
+        place(CardType::MifareS70);
+        ASSERT_EQ(vqemu::failCall(c.operation, c.nth, VQ_ERR_LINK), vqemu::FailCall::Pending);
+        const dump::ReadReport report = dump::readCard(reader, found, {});
+        EXPECT_EQ(report.retries, c.retries);
+        EXPECT_EQ(report.sectorsRead, 40);
+        EXPECT_EQ(report.keysA, 40);
+        EXPECT_EQ(report.keysB, 40);
+        EXPECT_TRUE(report.unreadSectors.empty());
+        EXPECT_FALSE(report.cardLost);
+        EXPECT_EQ(report.image.bytes(), cardMemory());
+    }
+
+    // An answer lost every time: the sector is given up after three retries, and the read ends.
+    vqemu::clearField();
+    place(CardType::MifareOne);
+    for (int nth = 5; nth < 9; ++nth)
+        ASSERT_EQ(vqemu::failCall("vq_read", nth, VQ_ERR_LINK), vqemu::FailCall::Pending);
+    const dump::ReadReport report = dump::readCard(reader, found, {});
+    EXPECT_EQ(report.retries, 3);
+    EXPECT_TRUE(report.cardLost);
+    EXPECT_EQ(report.sectorsRead, 1);
+    EXPECT_EQ(report.unreadSectors.front(), 1);
+    EXPECT_EQ(report.image.blocks[4], common::ImageBlock{});
+    EXPECT_TRUE(report.image.isUnread(7));
+}
+
 TEST_F(CardTransfer, KeysFromTheRingAndSectorsUnderUnknownKeys) {
     // On the S70 the unknown key guards a large sector.
     for (auto [type, unknownSector] :

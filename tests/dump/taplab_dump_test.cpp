@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 // Texts in failure messages as text.
 void PrintTo(const QString& text, std::ostream* out) {
     *out << text.toStdString();
@@ -225,6 +227,61 @@ TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
     EXPECT_EQ(load("back.json").blocks[9], original.blocks[9]);
 }
 
+TEST_F(TaplabDump, ASectorReadInPartIsNeverWrittenBackAsZeros) {
+    // Sector 1: block 5 reads and writes with key B only, and key B is not the factory key,
+    // so a read without it leaves block 5 out while blocks 4, 6 and the trailer read with key A.
+    constexpr std::array<std::uint8_t, 6> keyB = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    CardImage card = defaultCard();
+    auto& trailer = card.blocks[7];
+    std::ranges::copy(mifare::AccessConditions({0, 3, 0, 3}).encode(), trailer.begin() + 6);
+    std::ranges::copy(keyB, trailer.begin() + 10);
+    card.blocks[4].fill(0x44);
+    card.blocks[5].fill(0x55);
+    vqemu::EmuProcess emulator({"--cards", "m1:@" + save("card.mfd", card).toStdString()});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    const QStringList port{"--port", "COM3"};
+    const auto cardNow = [&] {
+        const Outcome result = run(
+            QStringList{"read", "--key", "112233445566"} + port + QStringList{path("now.json")}, "", com3);
+        EXPECT_EQ(result.status, 0) << result.output.toStdString();
+        return load("now.json");
+    };
+
+    for (const QString name : {"part.mfd", "part.eml", "part.json"}) {
+        SCOPED_TRACE(name.toStdString());
+        Outcome result = run(QStringList{"read"} + port + QStringList{path(name)}, "", com3);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.output.contains("sectors not read: 1 (")) << result.output.toStdString();
+        const CardImage image = load(name);
+        if (name.endsWith(".json")) {
+            EXPECT_EQ(image.blocks[4], card.blocks[4]) << "JSON keeps what was read";
+        } else {
+            for (std::size_t b = 4; b < 8; ++b)
+                EXPECT_EQ(image.blocks[b], common::ImageBlock{}) << "block " << b;
+        }
+        // Even with the key that opens block 5, nothing of the sector is written without --force.
+        result =
+            run(QStringList{"write", "--key", "112233445566"} + port + QStringList{path(name)}, "", com3);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(result.errors.contains("sector 1 was not read into this image"))
+            << result.errors.toStdString();
+        EXPECT_EQ(cardNow().blocks[5], card.blocks[5]);
+        result =
+            run(QStringList{"write", "--force", "--key", "112233445566"} + port + QStringList{path(name)}, "",
+                com3);
+        EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains("left as they are (not read into the image): sectors 1\n"));
+        const CardImage back = cardNow();
+        EXPECT_EQ(back.blocks[4], card.blocks[4]);
+        EXPECT_EQ(back.blocks[5], card.blocks[5]);
+    }
+    // The same sector converted from JSON into raw bytes.
+    ASSERT_EQ(run({"convert", path("part.json"), path("conv.bin")}).status, 0);
+    EXPECT_EQ(load("conv.bin").blocks[7], common::ImageBlock{});
+    EXPECT_EQ(load("conv.bin").blocks[4], common::ImageBlock{});
+}
+
 TEST_F(TaplabDump, BadFilesAreRefusedBeforeTheReaderIsOpened) {
     // COM5 never opens: a bad file must be found before the port is tried (status 3, not 4).
     QByteArray json = "{\"card\": \"m1\", \"blocks\": [";
@@ -264,6 +321,9 @@ TEST_F(TaplabDump, BadFilesAreRefusedBeforeTheReaderIsOpened) {
 
 TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
     const QString s70 = save("s70.json", common::blankImage(CardType::MifareS70));
+    const QString fifo = path("keys.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString huge = saveBytes("huge.key", QByteArray(1 << 20, '0'));
     struct Case {
         QStringList arguments;
         QString cards;
@@ -308,6 +368,15 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
          "m1",
          3,
          "cannot open the key file /nonexistent.key"},
+        // Key files that would hang or grow without end are refused from a bounded read.
+        {{"read", "--key-file", "/dev/zero", "x.json"}, "m1", 3, "/dev/zero is not a regular file"},
+        {{"read", "--key-file", fifo, "x.json"}, "m1", 3, "keys.fifo is not a regular file"},
+        {{"read", "--key-file", huge, "x.json"}, "m1", 3, "huge.key is larger than 64 KiB"},
+        {{"read", "--baud", "9601", "x.json"},
+         "m1",
+         2,
+         "--baud takes 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600 or 115200"},
+        {{"read", "--baud", "0x2580", "x.json"}, "m1", 2, "--baud takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -315,6 +384,9 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(result.errors.contains(c.message)) << result.errors.toStdString();
     }
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.output.startsWith("taplab-dump 7.")) << version.output.toStdString();
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.output.contains("Exit status: 0 done, 1 sectors left unread or not written"));

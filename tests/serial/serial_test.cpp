@@ -231,6 +231,14 @@ TEST_F(SerialTest, AReaderThatVanishesMidOperation) {
     EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK);
 }
 
+TEST_F(SerialTest, AnEndlessCommandLineIsCutAndTheNextCommandWorks) {
+    auto& emu = start(kCom3, {});
+    // Four megabytes with no line end: one unknown command, kept short.
+    EXPECT_EQ(emu.send(std::string(4 << 20, 'x')), "unknown " + std::string(256, 'x'));
+    EXPECT_TRUE(emu.command("power"));
+    EXPECT_EQ(vq_exit(vq_init(kCom3, 115200)), VQ_OK);
+}
+
 TEST_F(SerialTest, ASilentReaderHoldsUpNoOtherHandle) {
     start(kCom3, {"--cards", "m1"});
     auto& silent = start(kCom4, {});

@@ -125,6 +125,34 @@ TEST_F(Runner, StepsAndTheirLines) {
     EXPECT_EQ(vqemu::readerState().beeps.back(), 20);
 }
 
+TEST_F(Runner, StepsOutsideTheCardNeverReachTheReader) {
+    // Sector 40's trailer would be block 271, which a byte holds as 15: sector 3's trailer.
+    const std::string trailer = "5E2D9C417A0BFF0780695E2D9C417A0B";
+    struct Case {
+        ScriptOperation op;
+        const char* line;
+    };
+    const Case cases[] = {
+        {ScriptOperation::modifyKey(40, trailer), "Midify Key Error!"},
+        {ScriptOperation::modifyKey(255, trailer), "Midify Key Error!"},
+        {ScriptOperation::loadKey(0, 40, "5E2D9C417A0B"), "vq_load_key_hex Error!"},
+        {ScriptOperation::loadKey(7, 1, "5E2D9C417A0B"), "vq_load_key_hex Error!"},
+        {ScriptOperation::authentication(0, 40), "vq_authentication Error!"},
+        {ScriptOperation::authentication(3, 1), "vq_authentication Error!"},
+        {ScriptOperation::authentication(0xFF, 0xFF), "vq_authentication Error!"},
+    };
+    vqemu::clearCallLog();
+    for (const Case& c : cases) {
+        const auto outcome = engines::runStep(reader(), c.op, {});
+        EXPECT_TRUE(outcome.failed) << c.op.description();
+        EXPECT_EQ(outcome.lines, std::vector<std::string>{c.line}) << c.op.description();
+    }
+    EXPECT_EQ(operations(), std::vector<std::string>{});
+    // The last sector is still in range.
+    EXPECT_FALSE(engines::runStep(reader(), ScriptOperation::authentication(4, 39), {}).lines.empty());
+    EXPECT_EQ(calls("vq_authentication").size(), 1u);
+}
+
 TEST_F(Runner, ModifyKeyWritesTheSectorsTrailer) {
     EXPECT_EQ(engines::modifiedTrailer(2), 11);
     EXPECT_EQ(engines::modifiedTrailer(33), 159);

@@ -1,3 +1,4 @@
+#include "emu_process.h"
 #include "testing/command_file.h"
 
 #include <QDir>
@@ -7,6 +8,12 @@
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <thread>
 
 namespace {
 
@@ -32,15 +39,25 @@ protected:
         return path(name);
     }
 
-    // Runs the program on its own emulated reader, with the cards given.
-    Outcome run(const QStringList& arguments, const QString& cards = QStringLiteral("m1")) const {
-        QProcess process;
+    static QProcessEnvironment environment(const QString& cards, const QString& com3 = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VQRF32_EMU_CARDS"), cards);
         environment.insert(QStringLiteral("VQRF32_COM1"), QStringLiteral("/nonexistent/tty"));
-        process.setProcessEnvironment(environment);
+        if (!com3.isEmpty()) environment.insert(QStringLiteral("VQRF32_COM3"), com3);
+        return environment;
+    }
+
+    // Runs the program on its own emulated reader, with the cards given (or on COM3).
+    Outcome run(const QStringList& arguments, const QString& cards = QStringLiteral("m1"),
+                const QString& com3 = {}) const {
+        QProcess process;
+        process.setProcessEnvironment(environment(cards, com3));
         process.start(QStringLiteral(TAPLAB_RUN), arguments);
         EXPECT_TRUE(process.waitForFinished(30000));
+        return outcomeOf(process);
+    }
+
+    static Outcome outcomeOf(QProcess& process) {
         Outcome result;
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -48,8 +65,57 @@ protected:
         return result;
     }
 
+    QString bytesFile(const QString& name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path(name);
+    }
+
+    // Waits until the program has written `count` lines to `channel`; what it wrote is kept in `seen`.
+    static bool waitForLines(QProcess& process, QProcess::ProcessChannel channel, int count,
+                             QByteArray& seen) {
+        process.setReadChannel(channel);
+        while (seen.count('\n') < count) {
+            if (!process.waitForReadyRead(30000)) return false;
+            seen += process.readAll();
+        }
+        return true;
+    }
+
     QTemporaryDir dir;
 };
+
+struct Report {
+    bool valid = false;
+    int cases = 0, failures = 0;
+    QString suiteName, tests, messages;
+};
+
+Report parseReport(const QByteArray& bytes) {
+    Report report;
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"testsuite") {
+            report.suiteName = xml.attributes().value(QStringLiteral("name")).toString();
+            report.tests = xml.attributes().value(QStringLiteral("tests")).toString();
+        }
+        if (xml.name() == u"testcase") ++report.cases;
+        if (xml.name() == u"failure") {
+            ++report.failures;
+            report.messages += xml.attributes().value(QStringLiteral("message")).toString() + u'\n';
+        }
+    }
+    report.valid = !xml.hasError() && report.cases > 0;
+    return report;
+}
+
+Report readReport(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return parseReport(file.readAll());
+}
 
 TEST_F(TaplabRun, PassingScriptWithItsReport) {
     const QString file = script("good.cmd", {ScriptOperation::plain(OperationKind::FindCard),
@@ -94,12 +160,15 @@ TEST_F(TaplabRun, FailingScriptReportsItsFailure) {
     EXPECT_EQ(ceaseless.lines, (QStringList{"Can't find card!", "vq_read_hex Error!"}));
 }
 
-TEST_F(TaplabRun, ExitStatuses) {
+TEST_F(TaplabRun, HostileFilesAndOptions) {
     const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
-    QFile odd(path("odd.cmd"));
-    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
-    odd.write(QByteArray(45, '\0'));
-    odd.close();
+    const QString unknown = script(
+        "unknown.cmd", {ScriptOperation{42, 0, 0, 0, {}}, ScriptOperation::plain(OperationKind::TestBeep)});
+    ASSERT_EQ(::mkfifo(path("fifo.cmd").toLocal8Bit().constData(), 0600), 0);
+    std::mt19937 rng(20);
+    QByteArray noise(44 * 20, '\0');
+    for (char& b : noise)
+        b = static_cast<char>(rng());
     struct Case {
         QStringList arguments;
         int status;
@@ -108,18 +177,253 @@ TEST_F(TaplabRun, ExitStatuses) {
     const Case cases[] = {
         {{good}, 0, ""},
         {{}, 2, "give one command file"},
+        {{good, "--frob"}, 2, "Unknown option 'frob'."},
         {{good, "--port", "COM21"}, 2, "--port takes"},
+        {{good, "--port", "COM03"}, 2, "--port takes"},
+        {{good, "--baud", "9601"},
+         2,
+         "--baud takes 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600 or 115200"},
+        {{good, "--baud", "-9600"}, 2, "--baud takes"},
+        {{good, "--baud", "0x2580"}, 2, "--baud takes"},
+        {{good, "--baud", "9600"}, 0, ""},
         {{good, "--passes", "x"}, 2, "--passes takes"},
         {{good, "--rs485", "255"}, 2, "--rs485 takes"},
-        {{path("odd.cmd")}, 3, "not a command file"},
+        {{good, "--junit", ""}, 2, "--junit takes"},
+        {{bytesFile("odd.cmd", QByteArray(45, '\0'))}, 3, "not a command file"},
+        {{bytesFile("empty.cmd", {})}, 3, "holds no operations"},
+        {{bytesFile("huge.cmd", QByteArray(44 * 100000, '\x06'))}, 3, "holds more than 50 operations"},
+        {{"/dev/zero"}, 3, "/dev/zero is not a regular file"},
+        {{path("fifo.cmd")}, 3, "fifo.cmd is not a regular file"},
+        {{dir.path()}, 3, "is not a regular file"},
         {{path("missing.cmd")}, 3, "cannot open"},
+        {{unknown}, 1, ""},
+        {{bytesFile("noise.cmd", noise), "--error-ceaseless"}, 1, ""},
         {{good, "--port", "COM1"}, 4, "cannot open the reader on COM1"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const Outcome result = run(c.arguments);
-        EXPECT_EQ(result.status, c.status) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.status, c.status);
         EXPECT_TRUE(result.errors.contains(QString::fromLatin1(c.message))) << result.errors.toStdString();
+        if (c.status == 2) {
+            EXPECT_TRUE(result.errors.contains("Try taplab-run --help.")) << result.errors.toStdString();
+        }
     }
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.lines.value(0).startsWith("taplab-run 7.")) << version.lines.join('|').toStdString();
+    const Outcome help = run({"--help"});
+    EXPECT_TRUE(help.lines.join('\n').contains("a second Ctrl+C ends it at once"));
+}
+
+TEST_F(TaplabRun, AnUnknownKindIsAFailedStep) {
+    const QString file = script(
+        "unknown.cmd", {ScriptOperation{42, 0, 0, 0, {}}, ScriptOperation::plain(OperationKind::TestBeep)});
+    const Outcome result = run({file, "--junit", path("report.xml")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lines, (QStringList{"Unkownn Operation", "vq_beep OK!"})) << "the pass goes on";
+    const Report report = readReport(path("report.xml"));
+    EXPECT_TRUE(report.valid);
+    EXPECT_EQ(report.failures, 1);
+    EXPECT_EQ(report.messages, "Unkownn Operation\n");
+}
+
+TEST_F(TaplabRun, ModifyKeyPastTheLastSectorReachesNoCard) {
+    // Sector 40's trailer would wrap to block 15, sector 3's trailer.
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    const QString readBack =
+        script("back.cmd", {ScriptOperation::plain(OperationKind::FindCard),
+                            ScriptOperation::authentication(0, 3), ScriptOperation::read(15)});
+    const Outcome before = run({readBack, "--port", "COM3"}, "", com3);
+    ASSERT_EQ(before.status, 0) << before.errors.toStdString();
+    const QString modify =
+        script("modify.cmd", {ScriptOperation::plain(OperationKind::FindCard),
+                              ScriptOperation::modifyKey(40, "112233445566FF078069112233445566"),
+                              ScriptOperation::modifyKey(255, "112233445566FF078069112233445566")});
+    const Outcome result = run({modify, "--port", "COM3", "--error-ceaseless"}, "", com3);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.lines, (QStringList{"vq_card OK!", "Midify Key Error!", "Midify Key Error!"}));
+    const Outcome after = run({readBack, "--port", "COM3"}, "", com3);
+    EXPECT_EQ(after.status, 0) << "the factory key still opens sector 3";
+    EXPECT_EQ(after.lines, before.lines);
+}
+
+TEST_F(TaplabRun, ReportsGoWhereTheyAreSent) {
+    const QString failing = script("bad.cmd", {ScriptOperation::plain(OperationKind::FindCard)});
+
+    // A FIFO stays a FIFO, and its reader gets the report.
+    const QString fifo = path("report.fifo");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QByteArray fromFifo;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) fromFifo = in.readAll();
+    });
+    Outcome result = run({failing, "--junit", fifo}, QString());
+    reader.join();
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(parseReport(fromFifo).failures, 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.toLocal8Bit().constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+    // A device is written, not replaced.
+    result = run({failing, "--junit", "/dev/null"}, QString());
+    EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    // "-" and /dev/stdout: the report alone on standard output, the result lines on standard error.
+    for (const char* out : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(out);
+        QProcess process;
+        process.setProcessEnvironment(environment(QString()));
+        process.start(QStringLiteral(TAPLAB_RUN), {failing, "--junit", out});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(parseReport(process.readAllStandardOutput()).failures, 1);
+        EXPECT_TRUE(process.readAllStandardError().contains("Can't find card!"));
+    }
+
+    // A link to a report stays a link; the file it names is replaced whole.
+    ASSERT_TRUE(QFile::link(path("real.xml"), path("link.xml")));
+    bytesFile("real.xml", "old");
+    EXPECT_EQ(run({failing, "--junit", path("link.xml")}, QString()).status, 1);
+    EXPECT_TRUE(QFileInfo(path("link.xml")).isSymLink());
+    EXPECT_EQ(readReport(path("real.xml")).failures, 1);
+
+    // A report that cannot be written does not hide the failed step.
+    result = run({failing, "--junit", path("no/such/folder/report.xml")}, QString());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.errors.contains("cannot write the report")) << result.errors.toStdString();
+    const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
+    EXPECT_EQ(run({good, "--junit", path("no/such/folder/report.xml")}).status, 2);
+
+    // Characters XML forbids, in the file's name, are left out of the report.
+    const QString odd =
+        script(QString::fromUtf8("bad\x01\x1Bname.cmd"), {ScriptOperation::plain(OperationKind::FindCard)});
+    result = run({odd, "--junit", path("odd.xml")}, QString());
+    EXPECT_EQ(result.status, 1);
+    const Report report = readReport(path("odd.xml"));
+    EXPECT_TRUE(report.valid);
+    EXPECT_EQ(report.suiteName, "badname");
+}
+
+TEST_F(TaplabRun, CtrlCEndsAfterTheStepInHand) {
+    // Once the reader falls silent, each step waits for the library's time-out.
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    OperationScript s;
+    while (!s.full())
+        s.append(ScriptOperation::plain(OperationKind::TestBeep));
+    ASSERT_TRUE(engines::writeCommandFile(path("beeps.cmd"), s));
+    for (int interrupts : {1}) {
+        SCOPED_TRACE(interrupts);
+        QProcess process;
+        process.setProcessEnvironment(environment("", com3));
+        process.start(QStringLiteral(TAPLAB_RUN), {path("beeps.cmd"), "--port", "COM3", "--passes", "0",
+                                                   "--error-ceaseless", "--junit", path("report.xml")});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray seen;
+        ASSERT_TRUE(waitForLines(process, QProcess::StandardOutput, 1, seen));
+        ASSERT_TRUE(emulator.command("silent"));
+        while (!seen.contains("vq_beep Error!")) {
+            ASSERT_TRUE(process.waitForReadyRead(30000));
+            seen += process.readAll();
+        }
+        const qsizetype linesAtSignal = seen.count('\n');
+        for (int i = 0; i < interrupts; ++i) {
+            // Two signals sent at once arrive as one: the second comes once the first is taken.
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+        }
+        ASSERT_TRUE(process.waitForFinished(30000));
+        seen += process.readAllStandardOutput();
+        if (interrupts == 1) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_LE(seen.count('\n') - linesAtSignal, 1) << "the step in hand, no more";
+            EXPECT_EQ(readReport(path("report.xml")).cases, seen.count('\n')) << "the report holds what ran";
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the second one ends it at once";
+        }
+        ASSERT_TRUE(emulator.command("answer"));
+    }
+}
+
+TEST_F(TaplabRun, AnEndlessRunKeepsItsMemoryAndReportSmall) {
+    const QString file = script("beep.cmd", {ScriptOperation::plain(OperationKind::TestBeep),
+                                             ScriptOperation::plain(OperationKind::FindCard)});
+    QProcess process;
+    QProcessEnvironment env = environment("m1");
+    // Freed memory is held back by the address sanitizer; keep that small so that what stays is what is kept.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=1"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(TAPLAB_RUN), {file, "--passes", "0", "--junit", path("report.xml")});
+    ASSERT_TRUE(process.waitForStarted());
+    const auto residentKiB = [&] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly)) return -1LL;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return -1LL;
+    };
+    QByteArray seen;
+    int lines = 0;
+    const auto runUntil = [&](int count) {
+        while (lines < count) {
+            if (!process.waitForReadyRead(30000)) return false;
+            seen = process.readAllStandardOutput();
+            lines += static_cast<int>(seen.count('\n'));
+        }
+        return true;
+    };
+    ASSERT_TRUE(runUntil(40000));
+    const long long early = residentKiB();
+    ASSERT_TRUE(runUntil(240000));
+    const long long late = residentKiB();
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    ASSERT_GT(early, 0);
+    EXPECT_LT(late - early, 16 * 1024)
+        << "KiB resident after 40,000 and 240,000 steps: " << early << ", " << late;
+
+    QFile report(path("report.xml"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QByteArray text = report.readAll();
+    EXPECT_LT(text.size(), 16 * 1024);
+    const Report parsed = parseReport(text);
+    EXPECT_EQ(parsed.cases, 2) << "one test case per step";
+    EXPECT_TRUE(text.contains("<property name=\"step runs\" value=\"")) << text.left(2000).toStdString();
+}
+
+TEST_F(TaplabRun, AReaderGoneIsTriedOnceASecondAndSaidOnce) {
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString file = script("beep.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
+    QProcess process;
+    process.setProcessEnvironment(environment("", QString::fromStdString(emulator.path())));
+    process.start(QStringLiteral(TAPLAB_RUN), {file, "--port", "COM3", "--passes", "0"});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    ASSERT_TRUE(waitForLines(process, QProcess::StandardOutput, 3, out));
+    ASSERT_TRUE(emulator.command("vanish"));
+    QByteArray errors;
+    ASSERT_TRUE(waitForLines(process, QProcess::StandardError, 1, errors));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    process.setReadChannel(QProcess::StandardOutput);
+    out += process.readAllStandardOutput();
+    errors += process.readAllStandardError();
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(errors.count("the reader does not answer; trying once a second"), 1) << errors.toStdString();
+    // Paced: the lines after the reader went are a handful, not thousands.
+    EXPECT_LE(out.count("vq_beep Error!"), 3) << out.size();
 }
 
 } // namespace
