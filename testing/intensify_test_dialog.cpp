@@ -6,6 +6,7 @@
 #include "testing/step_runner.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
+#include "ui/list_selection.h"
 #include "ui/message_boxes.h"
 #include "ui/modal.h"
 #include "ui/pump.h"
@@ -74,12 +75,13 @@ IntensifyTestDialog::IntensifyTestDialog(QWidget* parent)
     connect(&modifyButton, &QPushButton::clicked, this, &IntensifyTestDialog::modify);
     connect(&loadButton, &QPushButton::clicked, this, &IntensifyTestDialog::load);
     connect(&saveButton, &QPushButton::clicked, this, &IntensifyTestDialog::save);
-    connect(&scriptList, &QListWidget::currentRowChanged, this, &IntensifyTestDialog::describe);
+    // Selection, not the current line: a screen reader selects without moving it.
+    connect(&scriptList, &QListWidget::itemSelectionChanged, this, &IntensifyTestDialog::describe);
     connect(&testButton, &QPushButton::clicked, this, &IntensifyTestDialog::test);
     connect(&stopButton, &QPushButton::clicked, this, &IntensifyTestDialog::stop);
     connect(&exitButton, &QPushButton::clicked, this, &IntensifyTestDialog::accept);
     connect(&resultList, &QListWidget::itemDoubleClicked, this, &IntensifyTestDialog::askClearResults);
-    connect(&resultList, &QListWidget::currentRowChanged, this, &IntensifyTestDialog::showStepOfResult);
+    connect(&resultList, &QListWidget::itemSelectionChanged, this, &IntensifyTestDialog::showStepOfResult);
     ui::nameControls(*this);
 }
 
@@ -111,8 +113,8 @@ void IntensifyTestDialog::layOut() {
 // ---- The editor ----
 
 std::optional<ScriptOperation> IntensifyTestDialog::askOperation() {
-    const int row = operationList.currentRow();
-    if (row < 0 || !operationList.item(row)->isSelected()) {
+    const int row = ui::selectedRow(operationList);
+    if (row < 0) {
         ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
         return std::nullopt;
     }
@@ -156,8 +158,8 @@ void IntensifyTestDialog::add() {
 }
 
 void IntensifyTestDialog::remove() {
-    const int row = scriptList.currentRow();
-    if (row < 0 || !scriptList.item(row)->isSelected()) {
+    const int row = ui::selectedRow(scriptList);
+    if (row < 0) {
         ui::informationBox(this, QStringLiteral("Please select the operation that you want to Delete!"));
         return;
     }
@@ -173,13 +175,13 @@ void IntensifyTestDialog::remove() {
 }
 
 void IntensifyTestDialog::modify() {
-    const int operation = operationList.currentRow();
-    if (operation < 0 || !operationList.item(operation)->isSelected()) {
+    const int operation = ui::selectedRow(operationList);
+    if (operation < 0) {
         ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
         return;
     }
-    const int row = scriptList.currentRow();
-    if (row < 0 || !scriptList.item(row)->isSelected()) {
+    const int row = ui::selectedRow(scriptList);
+    if (row < 0) {
         ui::informationBox(this, QStringLiteral("Please select the operation that you want to Update!"));
         return;
     }
@@ -191,7 +193,7 @@ void IntensifyTestDialog::modify() {
 }
 
 void IntensifyTestDialog::describe() {
-    const int row = scriptList.currentRow();
+    const int row = ui::selectedRow(scriptList);
     if (row < 0 || static_cast<std::size_t>(row) >= script_.size()) return;
     descriptionEdit.setText(QString::fromStdString(script_.at(static_cast<std::size_t>(row)).description()));
 }
@@ -294,7 +296,7 @@ void IntensifyTestDialog::askClearResults() {
 }
 
 void IntensifyTestDialog::showStepOfResult() {
-    const int line = resultList.currentRow();
+    const int line = ui::selectedRow(resultList);
     if (line < 0 || static_cast<std::size_t>(line) >= resultSteps_.size()) return;
     const int step = resultSteps_[static_cast<std::size_t>(line)];
     if (step < scriptList.count()) {

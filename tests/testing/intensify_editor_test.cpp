@@ -1,4 +1,5 @@
 #include "intensify_fixture.h"
+#include "screen_reader.h"
 #include "testing/command_file_format.h"
 #include "testing/param_dialogs.h"
 
@@ -112,6 +113,22 @@ TEST_F(Editor, DeleteAgainRemovesTheNextOperation) {
         d.deleteButton.click();
     });
     EXPECT_EQ(prompter.messageTexts(), QStringList{"Please select the operation that you want to Delete!"});
+}
+
+TEST_F(Editor, LinesSelectedByAScreenReaderAreTheOperatorsChoice) {
+    intensify([](IntensifyTestDialog& d) {
+        for (int row : {6, 7, 6}) {
+            selectRowAsScreenReader(d.operationList, row);
+            d.addButton.click();
+        }
+        EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "7.Test E2", "6.Test Beep"}));
+        d.scriptList.clearSelection();
+        selectRowAsScreenReader(d.scriptList, 1);
+        d.deleteButton.click();
+        d.deleteButton.click();
+        EXPECT_EQ(scriptNames(d), QStringList{"6.Test Beep"});
+    });
+    EXPECT_TRUE(prompter.messages().empty());
 }
 
 TEST_F(Editor, FiftyOperationsAtMost) {

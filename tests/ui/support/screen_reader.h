@@ -19,7 +19,19 @@ inline void toggleAsScreenReader(QAbstractButton& button) {
     actions->doAction(QAccessibleActionInterface::toggleAction());
 }
 
-// The name and the value a screen reader reads of a control.
+// A line of a list, selected as a screen reader selects it: by the line's
+// Toggle action, which does not make it the current line.
+inline void selectRowAsScreenReader(QWidget& list, int row) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->tableInterface(), nullptr);
+    QAccessibleInterface* line = accessible->tableInterface()->cellAt(row, 0);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->actionInterface(), nullptr);
+    line->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// The name a screen reader reads of a control.
 inline QString accessibleName(QWidget& widget) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&widget);
     return accessible ? accessible->text(QAccessible::Name) : QString();
