@@ -129,7 +129,9 @@ bool SerialPort::write(std::span<const uint8_t> bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         pollfd p{fd_, POLLOUT, 0};
-        if (poll(&p, 1, 1000) <= 0 || (p.revents & (POLLERR | POLLHUP))) return false;
+        const int ready = poll(&p, 1, 1000);
+        if (ready < 0 && errno == EINTR) continue; // a signal, say Ctrl+C, is no failure of the line
+        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP))) return false;
     }
     return true;
 }
