@@ -10,6 +10,9 @@
 
 namespace app {
 
+// The shell stands on the session layer throughout.
+using namespace session;
+
 Application::Application() = default;
 
 Application::~Application() = default;

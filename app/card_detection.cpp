@@ -2,6 +2,9 @@
 
 namespace app {
 
+// The shell stands on the session layer throughout.
+using namespace session;
+
 namespace {
 
 constexpr std::uint8_t kIdleCardsOnly = 0;

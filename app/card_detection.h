@@ -2,8 +2,8 @@
 // type and, for the tag type two families share, the size the selection reports.
 #pragma once
 
-#include "app/card_type.h"
 #include "readerapi/reader.h"
+#include "session/card_type.h"
 
 namespace app {
 
@@ -16,7 +16,7 @@ struct CardDetection {
     };
 
     Outcome outcome = Outcome::NoCard;
-    CardType type = CardType::MifareOne; // valid when Detected
+    common::CardType type = common::CardType::MifareOne; // valid when Detected
 };
 
 CardDetection detectCardType(const readerapi::Reader& reader);

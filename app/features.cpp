@@ -9,7 +9,10 @@
 
 namespace app {
 
-void registerFeatureCommands(CommandHandlers& handlers) {
+// The shell stands on the session layer throughout.
+using namespace session;
+
+void registerFeatureCommands(session::CommandHandlers& handlers) {
     registerShellCommands(handlers);
     keys::registerCommands(handlers);
     device::registerCommands(handlers);

@@ -2,10 +2,10 @@
 // adds its registerCommands call here.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace app {
 
-void registerFeatureCommands(CommandHandlers& handlers);
+void registerFeatureCommands(session::CommandHandlers& handlers);
 
 } // namespace app

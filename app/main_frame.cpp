@@ -1,9 +1,9 @@
 #include "app/main_frame.h"
 
-#include "app/command_id.h"
-#include "app/command_table.h"
 #include "app/resources.h"
 #include "app/status_panes.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
 #include "ui/message_boxes.h"
 
 #include <QAction>
@@ -15,6 +15,9 @@
 #include <QToolBar>
 
 namespace app {
+
+// The shell stands on the session layer throughout.
+using namespace session;
 
 namespace {
 

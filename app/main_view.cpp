@@ -1,14 +1,17 @@
 #include "app/main_view.h"
 
-#include "app/command_id.h"
-#include "app/command_table.h"
 #include "app/features.h"
 #include "app/status_panes.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
 #include "ui/message_boxes.h"
 
 #include <QMainWindow>
 
 namespace app {
+
+// The shell stands on the session layer throughout.
+using namespace session;
 
 namespace {
 

@@ -3,9 +3,9 @@
 // and check rules come from the command table.
 #pragma once
 
-#include "app/command_handlers.h"
 #include "app/help_viewer.h"
-#include "app/reader_session.h"
+#include "session/command_handlers.h"
+#include "session/reader_session.h"
 
 #include <QFrame>
 
@@ -32,7 +32,7 @@ public:
     // The enable and check rule of one of the view's commands; nothing for others.
     std::optional<CommandState> commandState(int id) const;
 
-    const ReaderSession& session() const { return session_; }
+    const session::ReaderSession& session() const { return session_; }
     void setHelpViewer(HelpViewer viewer) { helpViewer_ = std::move(viewer); }
 
 signals:
@@ -43,8 +43,8 @@ private:
     // Dropped when the view is not in a window with the status panes.
     void setPaneText(int pane, const QString& text);
 
-    ReaderSession session_;
-    CommandHandlers handlers_;
+    session::ReaderSession session_;
+    session::CommandHandlers handlers_;
     HelpViewer helpViewer_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/port_dialog.h"
 
-#include "app/baud_rates.h"
 #include "app/status_texts.h"
+#include "session/baud_rates.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 #include "ui/toggle_actions.h"
@@ -14,6 +14,9 @@
 #include <QMouseEvent>
 
 namespace app {
+
+// The shell stands on the session layer throughout.
+using namespace session;
 
 namespace {
 

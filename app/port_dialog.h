@@ -2,8 +2,8 @@
 // it answers by making it beep. In RS-485 mode it can also try every baud rate.
 #pragma once
 
-#include "app/reader_session.h"
 #include "readerapi/reader.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/form.h"
 
@@ -31,8 +31,8 @@ public:
 
     // The last port and baud selection come in; on OK the open reader, the
     // port and the baud index go back.
-    void takeFrom(const ReaderSession& session);
-    void giveBack(ReaderSession& session);
+    void takeFrom(const session::ReaderSession& session);
+    void giveBack(session::ReaderSession& session);
 
     // The result of the last open attempt: greater than 0 while the dialog
     // holds an open reader.

@@ -3,11 +3,11 @@
 // named after its object name (portDialog: port-dialog.png).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots [folder]   (default docs/screenshots)
 #include "app/about_dialog.h"
-#include "app/command_id.h"
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
 #include "cards/fm11rf32_dialog.h"
 #include "mifare/whole_card_dialog.h"
+#include "session/command_id.h"
 #include "testing/auto_test_dialog.h"
 #include "testing/param_dialogs.h"
 #include "ui/modal.h"
@@ -89,24 +89,26 @@ int main(int argc, char** argv) {
     app::CMainFrame frame;
     frame.resize(1100, 560);
     frame.show();
-    frame.runCommand(app::command::OpenPort);
-    frame.runCommand(app::command::TestCardType);
+    frame.runCommand(session::command::OpenPort);
+    frame.runCommand(session::command::TestCardType);
     QApplication::processEvents();
     photographer.save(frame, QStringLiteral("main-window.png"));
 
     // The dialogs as the commands open them: each is photographed and cancelled.
-    frame.runCommand(app::command::LoadDeviceKey);
-    frame.runCommand(app::command::SetMifareS70);
-    frame.runCommand(app::command::LoadDeviceKey);
-    frame.runCommand(app::command::SetMifareOne);
-    for (int id : {app::command::Authentication, app::command::ReadAndWrite, app::command::ValueOperation,
-                   app::command::M1ReadAndWrite, app::command::DevicePanel, app::command::UserData,
-                   app::command::Rs485, app::command::IntensifyTest, app::command::AutomaticTest,
-                   app::command::ClearingTool})
+    frame.runCommand(session::command::LoadDeviceKey);
+    frame.runCommand(session::command::SetMifareS70);
+    frame.runCommand(session::command::LoadDeviceKey);
+    frame.runCommand(session::command::SetMifareOne);
+    for (int id :
+         {session::command::Authentication, session::command::ReadAndWrite, session::command::ValueOperation,
+          session::command::M1ReadAndWrite, session::command::DevicePanel, session::command::UserData,
+          session::command::Rs485, session::command::IntensifyTest, session::command::AutomaticTest,
+          session::command::ClearingTool})
         frame.runCommand(id);
     // The other card families.
-    for (int id : {app::command::CpuCard, app::command::DesCard, app::command::Shc1102Card,
-                   app::command::Fm11rf005Card, app::command::UltralightCard, app::command::Fm11rf32Card})
+    for (int id :
+         {session::command::CpuCard, session::command::DesCard, session::command::Shc1102Card,
+          session::command::Fm11rf005Card, session::command::UltralightCard, session::command::Fm11rf32Card})
         frame.runCommand(id);
     // The parameter dialogs open from the Intensify Test's editor.
     engines::KeyParamDialog loadKey(&frame, engines::KeyParamDialog::Load);

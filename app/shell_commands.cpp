@@ -1,17 +1,20 @@
 #include "app/shell_commands.h"
 
 #include "app/card_detection.h"
-#include "app/command_id.h"
-#include "app/command_table.h"
-#include "app/pane.h"
 #include "app/port_dialog.h"
-#include "app/session_dialog.h"
 #include "app/status_texts.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
+#include "session/pane.h"
+#include "session/session_dialog.h"
 #include "ui/message_boxes.h"
 
 #include <array>
 
 namespace app {
+
+// The shell stands on the session layer throughout.
+using namespace session;
 
 namespace {
 

@@ -2,10 +2,10 @@
 // reader's RF mode and its version.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace app {
 
-void registerShellCommands(CommandHandlers& handlers);
+void registerShellCommands(session::CommandHandlers& handlers);
 
 } // namespace app

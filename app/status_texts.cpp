@@ -1,8 +1,11 @@
 #include "app/status_texts.h"
 
-#include "app/baud_rates.h"
+#include "session/baud_rates.h"
 
 namespace app {
+
+// The shell stands on the session layer throughout.
+using namespace session;
 
 QString portPaneText(int portIndex, int baudIndex) {
     if (portIndex == 0) return QStringLiteral("USB ");

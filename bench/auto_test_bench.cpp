@@ -2,7 +2,7 @@
 // operator sees it: 41 card requests, 40 authentications, 256 block reads and
 // 256 dump lines on the emulated reader. Run offscreen. Goal: 100 ms a tick,
 // well inside the timer's second.
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "testing/auto_test_dialog.h"
 
 #include "vqemu/control.h"
@@ -22,7 +22,7 @@ void AutoTestTickS70(benchmark::State& state) {
     vqemu::reset();
     vqemu::clearField();
     vqemu::placeCard(vqemu::CardKind::MifareS70);
-    app::ReaderSession session;
+    session::ReaderSession session;
     session.reader = readerapi::Reader::open(VQRF32_USB, 115200);
     session.cardType = common::CardType::MifareS70;
     engines::AutoTestDialog dialog;

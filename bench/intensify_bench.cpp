@@ -28,7 +28,7 @@ engines::OperationScript threeSteps() {
 
 void IntensifyDialogContinuous(benchmark::State& state) {
     vqemu::reset();
-    app::ReaderSession session;
+    session::ReaderSession session;
     session.reader = readerapi::Reader::open(VQRF32_USB, 115200);
     engines::IntensifyTestDialog dialog;
     dialog.takeFrom(session);

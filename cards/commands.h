@@ -1,10 +1,10 @@
 // The other card families' commands.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace cards {
 
-void registerCommands(app::CommandHandlers& handlers);
+void registerCommands(session::CommandHandlers& handlers);
 
 } // namespace cards

@@ -160,7 +160,7 @@ CpuCardDialog::~CpuCardDialog() {
     if (reader_) reader_->configCard(kTypeA);
 }
 
-void CpuCardDialog::takeFrom(const app::ReaderSession& session) {
+void CpuCardDialog::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     slotCode_ = session.cpuSlotCode;
 }

@@ -2,7 +2,7 @@
 // SAM slot, and with a contactless ISO/IEC 14443-4 card of Type A or Type B.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QButtonGroup>
@@ -32,8 +32,8 @@ public:
 
     // The slot code outlives the dialog: it comes from the session and goes
     // back to it however the dialog closes.
-    void takeFrom(const app::ReaderSession& session);
-    void giveBack(app::ReaderSession& session) const { session.cpuSlotCode = slotCode_; }
+    void takeFrom(const session::ReaderSession& session);
+    void giveBack(session::ReaderSession& session) const { session.cpuSlotCode = slotCode_; }
 
     void initDialog() override;
 

@@ -3,7 +3,7 @@
 // or writes one block as eight hexadecimal digits.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -23,8 +23,8 @@ public:
 
     explicit Fm11rf005Dialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QPushButton loadKeyButton{QStringLiteral("装载设备密码"), this};
     QLabel keyLabel{QStringLiteral("KEY(12)"), this};

@@ -3,7 +3,7 @@
 // the block of the line chosen.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QButtonGroup>
@@ -28,8 +28,8 @@ public:
 
     explicit Fm11rf32Dialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
     QGroupBox keyGroup{QStringLiteral("密码"), this};

@@ -2,7 +2,7 @@
 // serial number) through both cascade levels and exchanges commands with it.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -20,8 +20,8 @@ public:
 
     explicit MifareDesDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QPushButton resetButton{QStringLiteral("卡片复位(&R)"), this};
     QLabel answerLabel{QStringLiteral("复位信息："), this};

@@ -2,7 +2,7 @@
 // writes a block, passwords and data as eight hexadecimal digits.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -21,8 +21,8 @@ public:
 
     explicit Shc1102Dialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QLabel passwordLabel{QStringLiteral("输入密码(十六进制):"), this};
     QLineEdit passwordEdit{this};

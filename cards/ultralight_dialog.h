@@ -2,7 +2,7 @@
 // levels, reads one page and writes one page as eight hexadecimal digits.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -23,8 +23,8 @@ public:
 
     explicit UltralightDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QLabel pageLabel{QStringLiteral("输入块地址( 0-15 )"), this};
     QLineEdit pageEdit{this};

@@ -1,10 +1,10 @@
 // The reader device functions' commands.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace device {
 
-void registerCommands(app::CommandHandlers& handlers);
+void registerCommands(session::CommandHandlers& handlers);
 
 } // namespace device

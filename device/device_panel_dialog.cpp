@@ -1,6 +1,6 @@
 #include "device/device_panel_dialog.h"
 
-#include "app/reader_clock.h"
+#include "session/reader_clock.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
@@ -120,7 +120,7 @@ void DevicePanelDialog::initDialog() {
 }
 
 void DevicePanelDialog::tick() {
-    timeEdit.setText(app::panelTimeText(now()));
+    timeEdit.setText(session::panelTimeText(now()));
 }
 
 bool DevicePanelDialog::succeeded(std::int16_t status, const char* failure) {
@@ -153,7 +153,7 @@ void DevicePanelDialog::display() {
 }
 
 void DevicePanelDialog::setClock() {
-    succeeded(reader_->setTime(app::readerClockText(now()).toStdString()), "设置时间失败!");
+    succeeded(reader_->setTime(session::readerClockText(now()).toStdString()), "设置时间失败!");
     ui::setCheckedQuietly(readerRadio, true);
 }
 

@@ -3,7 +3,7 @@
 // start from the reader's stored settings.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
 
@@ -24,8 +24,8 @@ class DevicePanelDialog : public ui::CDialog {
 public:
     explicit DevicePanelDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
     // The computer's clock; tests put theirs.

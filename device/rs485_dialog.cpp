@@ -1,6 +1,6 @@
 #include "device/rs485_dialog.h"
 
-#include "app/baud_rates.h"
+#include "session/baud_rates.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -14,7 +14,7 @@ Rs485Dialog::Rs485Dialog(QWidget* parent) : CDialog(parent) {
     addressEdit.setObjectName(QStringLiteral("addressEdit"));
     addressEdit.setAccessibleName(QStringLiteral("设备地址"));
     baudCombo.setObjectName(QStringLiteral("baudCombo"));
-    for (std::int32_t rate : app::kBaudRates)
+    for (std::int32_t rate : session::kBaudRates)
         baudCombo.addItem(QString::number(rate));
     baudLabel.setBuddy(&baudCombo);
     for (auto [button, name] : {std::pair{&confirmButton, "confirmButton"},
@@ -53,7 +53,7 @@ Rs485Dialog::Rs485Dialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
 }
 
-void Rs485Dialog::takeFrom(const app::ReaderSession& session) {
+void Rs485Dialog::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     baudIndex_ = session.baudIndex;
 }
@@ -78,7 +78,7 @@ void Rs485Dialog::changeAddress() {
 void Rs485Dialog::changeBaud() {
     // Nothing selected counts as the first rate; the index is kept either way.
     baudIndex_ = std::max(baudCombo.currentIndex(), 0);
-    const bool changed = reader_->changeBaud(app::baudRate(baudIndex_)) == 0;
+    const bool changed = reader_->changeBaud(session::baudRate(baudIndex_)) == 0;
     ui::appMessageBox(changed ? QStringLiteral("改变波特率成功，请复位读写器电源并重新运行演示程序！")
                               : QStringLiteral("改变波特率失败！"));
 }

@@ -2,7 +2,7 @@
 // talks to, the open reader's own address and the bus's baud rate.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QComboBox>
@@ -18,9 +18,9 @@ class Rs485Dialog : public ui::CDialog {
 public:
     explicit Rs485Dialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session);
+    void takeFrom(const session::ReaderSession& session);
     // Only the baud rate's index goes back, and only through "退 出(&E)".
-    void giveBack(app::ReaderSession& session) { session.baudIndex = baudIndex_; }
+    void giveBack(session::ReaderSession& session) { session.baudIndex = baudIndex_; }
     // "退 出(&E)" is the dialog's OK: it closes only with an address that passes.
     void initDialog() override;
 

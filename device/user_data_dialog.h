@@ -2,7 +2,7 @@
 // hexadecimal digits and writes digits back, at a byte offset.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -21,8 +21,8 @@ public:
 
     explicit UserDataDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QLabel offsetLabel{QStringLiteral("偏移地址："), this};
     QLineEdit offsetEdit{this};

@@ -1,19 +1,19 @@
 #include "keys/commands.h"
 
-#include "app/command_id.h"
-#include "app/session_dialog.h"
 #include "keys/load_key_dialog.h"
 #include "keys/load_key_s70_dialog.h"
+#include "session/command_id.h"
+#include "session/session_dialog.h"
 
 namespace keys {
 
-void registerCommands(app::CommandHandlers& handlers) {
+void registerCommands(session::CommandHandlers& handlers) {
     // The S70 has its own dialog; the choice is made each time.
-    handlers.add(app::command::LoadDeviceKey, [](app::CommandContext& context) {
+    handlers.add(session::command::LoadDeviceKey, [](session::CommandContext& context) {
         if (context.session.cardType == common::CardType::MifareS70)
-            app::runSessionDialog<LoadKeyS70Dialog>(context);
+            session::runSessionDialog<LoadKeyS70Dialog>(context);
         else
-            app::runSessionDialog<LoadKeyDialog>(context);
+            session::runSessionDialog<LoadKeyDialog>(context);
     });
 }
 

@@ -1,10 +1,10 @@
 // The key management's commands.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace keys {
 
-void registerCommands(app::CommandHandlers& handlers);
+void registerCommands(session::CommandHandlers& handlers);
 
 } // namespace keys

@@ -116,7 +116,7 @@ void LoadKeyDialogBase::layOut(const char* note) {
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void LoadKeyDialogBase::takeFrom(const app::ReaderSession& session) {
+void LoadKeyDialogBase::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     cardType_ = session.cardType;
     keyType_ = session.keyType;
@@ -126,7 +126,7 @@ void LoadKeyDialogBase::takeFrom(const app::ReaderSession& session) {
     rows_ = variant_.fixedRows ? variant_.fixedRows : SectorKeyTable::visibleRows(cardType_);
 }
 
-void LoadKeyDialogBase::giveBack(app::ReaderSession& session) {
+void LoadKeyDialogBase::giveBack(session::ReaderSession& session) {
     session.keyType = keyType_;
     session.keySet = keySet_;
     session.keyFileName = keyFileName_;
@@ -206,7 +206,7 @@ void LoadKeyDialogBase::download() {
     takeIn();
     keyType_ = keyARadio.isChecked() ? 1 : 0;
     if (!variant_.chooseKeySet || keySet_ < 0) keySet_ = 0;
-    const std::uint8_t mode = keys::keyMode(keySet_, keyType_ != 1);
+    const std::uint8_t mode = session::keyMode(keySet_, keyType_ != 1);
     // FM11RF32 keys stay in the program: the authentication passes them along.
     const bool toReader = cardType_ != common::CardType::Fm11rf32;
     for (int row = 0; toReader && row < rows_; ++row) {

@@ -4,8 +4,8 @@
 // LoadKeyS70Dialog (40 rows) are this form with their differences.
 #pragma once
 
-#include "app/reader_session.h"
-#include "keys/sector_key_table.h"
+#include "session/reader_session.h"
+#include "session/sector_key_table.h"
 #include "ui/cdialog.h"
 
 #include <QComboBox>
@@ -20,6 +20,10 @@
 
 namespace keys {
 
+using session::kQuickKeys;
+using session::QuickKey;
+using session::SectorKeyTable;
+
 class LoadKeyDialogBase : public ui::CDialog {
     Q_OBJECT
 
@@ -28,8 +32,8 @@ public:
 
     // The working copy comes from the session; it goes back only after a
     // completed download.
-    void takeFrom(const app::ReaderSession& session);
-    void giveBack(app::ReaderSession& session);
+    void takeFrom(const session::ReaderSession& session);
+    void giveBack(session::ReaderSession& session);
 
     QRadioButton keyARadio{QStringLiteral("Key A"), this};
     QRadioButton keyBRadio{QStringLiteral("Key B"), this};

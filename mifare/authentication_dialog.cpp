@@ -70,7 +70,7 @@ AuthenticationDialog::AuthenticationDialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
 }
 
-void AuthenticationDialog::takeFrom(const app::ReaderSession& session) {
+void AuthenticationDialog::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     cardType_ = session.cardType;
     keyType_ = session.keyType;
@@ -80,7 +80,7 @@ void AuthenticationDialog::takeFrom(const app::ReaderSession& session) {
     if (cardType_ == common::CardType::Fm11rf32) keys_ = session.sectorKeys;
 }
 
-void AuthenticationDialog::giveBack(app::ReaderSession& session) {
+void AuthenticationDialog::giveBack(session::ReaderSession& session) {
     session.sectorNo = sector_;
 }
 
@@ -98,7 +98,7 @@ void AuthenticationDialog::initDialog() {
 
 void AuthenticationDialog::authenticate() {
     const int keySet = std::max(keySetCombo.currentIndex(), 0);
-    const auto keyMode = keys::keyMode(keySet, !keyARadio.isChecked());
+    const auto keyMode = session::keyMode(keySet, !keyARadio.isChecked());
     const int sector = ui::leadingInt(sectorEdit.text());
     const common::SectorLayout layout = common::SectorLayout::of(cardType_);
     if (layout.sectorCount() > 0 && !layout.hasSector(sector)) {
@@ -117,7 +117,7 @@ void AuthenticationDialog::authenticate() {
     std::int16_t status = 0;
     if (cardType_ == common::CardType::Fm11rf32) {
         // The key goes with the call, addressed by the sector's trailer.
-        const QString key = keys_.entry(sector).left(keys::SectorKeyTable::kKeyLength);
+        const QString key = keys_.entry(sector).left(session::SectorKeyTable::kKeyLength);
         status = reader_->authenticateWithKey(keyMode, static_cast<std::uint8_t>(layout.trailer(sector)),
                                               key.toLatin1().toStdString());
     } else {

@@ -3,7 +3,7 @@
 // reader, or for FM11RF32 the session's key of the sector.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QComboBox>
@@ -22,9 +22,9 @@ class AuthenticationDialog : public ui::CDialog {
 public:
     explicit AuthenticationDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session);
+    void takeFrom(const session::ReaderSession& session);
     // The sector tried; the card's serial number is for the status bar.
-    void giveBack(app::ReaderSession& session);
+    void giveBack(session::ReaderSession& session);
     void initDialog() override;
 
     std::uint32_t serial() const { return serial_; }
@@ -47,7 +47,7 @@ private:
     std::uint8_t keyType_ = 1;
     int keySet_ = 0;
     int sector_ = 0;
-    keys::SectorKeyTable keys_;
+    session::SectorKeyTable keys_;
     std::uint32_t serial_ = 0;
 };
 

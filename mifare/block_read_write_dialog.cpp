@@ -73,7 +73,7 @@ BlockReadWriteDialog::BlockReadWriteDialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
 }
 
-void BlockReadWriteDialog::takeFrom(const app::ReaderSession& session) {
+void BlockReadWriteDialog::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     cardType_ = session.cardType;
     sector_ = session.sectorNo;

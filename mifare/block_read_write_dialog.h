@@ -3,7 +3,7 @@
 // the sector authenticated last, whose blocks it proposes.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QLabel>
@@ -20,8 +20,8 @@ class BlockReadWriteDialog : public ui::CDialog {
 public:
     explicit BlockReadWriteDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session);
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session);
+    void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
     QLabel blockLabel{QStringLiteral("BlockNo.:"), this};

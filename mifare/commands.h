@@ -1,10 +1,10 @@
 // The MIFARE One operations' commands.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace mifare {
 
-void registerCommands(app::CommandHandlers& handlers);
+void registerCommands(session::CommandHandlers& handlers);
 
 } // namespace mifare

@@ -122,7 +122,7 @@ void ValueOperationDialog::chooseRelativeBlock() {
 
 void ValueOperationDialog::run(const Action& action, const std::function<std::int16_t(std::uint8_t)>& call) {
     takeIn();
-    const std::uint8_t keyMode = keys::keyMode(0, keyType_ == 1); // the first key set
+    const std::uint8_t keyMode = session::keyMode(0, keyType_ == 1); // the first key set
     const auto finish = [this](const char* message) {
         if (message) box(message);
         showMembers();

@@ -3,7 +3,7 @@
 // and makes one value operation on the block chosen inside the sector.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QComboBox>
@@ -21,8 +21,8 @@ class ValueOperationDialog : public ui::CDialog {
 public:
     explicit ValueOperationDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     QGroupBox keyGroup{QStringLiteral("Key"), this};
     QRadioButton keyARadio{QStringLiteral("Key A"), &keyGroup};

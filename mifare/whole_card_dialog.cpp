@@ -117,7 +117,7 @@ void WholeCardDialog::layOut() {
 }
 
 std::uint8_t WholeCardDialog::keyMode() const {
-    return keys::keyMode(0, keyBRadio.isChecked()); // the first key set
+    return session::keyMode(0, keyBRadio.isChecked()); // the first key set
 }
 
 bool WholeCardDialog::anyTicked() const {

@@ -4,7 +4,7 @@
 // Always the 1K layout and the first key set, whatever the session's card type.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 
 #include <QCheckBox>
@@ -29,8 +29,8 @@ public:
 
     explicit WholeCardDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     std::array<QCheckBox*, kSectors> sectorBoxes{};
     QPushButton allButton{QStringLiteral("All"), this};

@@ -132,7 +132,7 @@ void AutoTestDialog::layOut() {
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void AutoTestDialog::takeFrom(const app::ReaderSession& session) {
+void AutoTestDialog::takeFrom(const session::ReaderSession& session) {
     reader_ = &session.reader;
     cardType_ = session.cardType;
     keyType_ = session.keyType;
@@ -177,7 +177,7 @@ void AutoTestDialog::takeOptions() {
 std::uint8_t AutoTestDialog::keyMode() const {
     // Only a list entry can be chosen, so the index is always one of the three sets.
     const int set = keySet_ < 0 ? 0 : keySet_;
-    return keys::keyMode(set, keyType_ != 1);
+    return session::keyMode(set, keyType_ != 1);
 }
 
 void AutoTestDialog::tick() {
@@ -217,7 +217,7 @@ bool AutoTestDialog::readSectors() {
             cardType_ == CardType::Fm11rf32
                 ? reader_->authenticateWithKey(
                       keyMode(), static_cast<std::uint8_t>(layout.trailer(s)),
-                      keys_.entry(s).left(keys::SectorKeyTable::kKeyLength).toLatin1().toStdString())
+                      keys_.entry(s).left(session::SectorKeyTable::kKeyLength).toLatin1().toStdString())
                 : reader_->authenticate(keyMode(), sector);
         if (status != 0) return false;
         for (int k = 0; k < layout.blocksIn(s); ++k) {

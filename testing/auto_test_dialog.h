@@ -4,7 +4,7 @@
 // list. It never writes to a card.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
 
@@ -27,8 +27,8 @@ public:
     explicit AutoTestDialog(QWidget* parent = nullptr);
 
     // Nothing goes back to the session.
-    void takeFrom(const app::ReaderSession& session);
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session);
+    void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
     // What one tick of the timer does; a tick that comes while another is
@@ -77,7 +77,7 @@ private:
     std::uint8_t keyType_ = 1; // 1 key A, 0 key B
     int keyTypeIndex_ = 0;     // the checked radio: 0 key A, 1 key B
     int keySet_ = 0;
-    keys::SectorKeyTable keys_; // FM11RF32 only: the key goes with each authentication
+    session::SectorKeyTable keys_; // FM11RF32 only: the key goes with each authentication
     bool busy_ = false;
     int good_ = 0;
     int fault_ = 0;

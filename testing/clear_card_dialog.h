@@ -4,7 +4,7 @@
 // once per presentation.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
 
@@ -35,8 +35,8 @@ class ClearCardDialog : public ui::CDialog {
 public:
     explicit ClearCardDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
     // The two buttons' actions, callable while their button is disabled.

@@ -1,17 +1,17 @@
 #include "testing/commands.h"
 
-#include "app/command_id.h"
-#include "app/session_dialog.h"
+#include "session/command_id.h"
+#include "session/session_dialog.h"
 #include "testing/auto_test_dialog.h"
 #include "testing/clear_card_dialog.h"
 #include "testing/intensify_test_dialog.h"
 
 namespace engines {
 
-void registerCommands(app::CommandHandlers& handlers) {
-    handlers.add(app::command::AutomaticTest, app::runDialog<AutoTestDialog>);
-    handlers.add(app::command::ClearingTool, app::runDialog<ClearCardDialog>);
-    handlers.add(app::command::IntensifyTest, app::runDialog<IntensifyTestDialog>);
+void registerCommands(session::CommandHandlers& handlers) {
+    handlers.add(session::command::AutomaticTest, session::runDialog<AutoTestDialog>);
+    handlers.add(session::command::ClearingTool, session::runDialog<ClearCardDialog>);
+    handlers.add(session::command::IntensifyTest, session::runDialog<IntensifyTestDialog>);
 }
 
 } // namespace engines

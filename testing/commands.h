@@ -1,10 +1,10 @@
 // The test engines' commands.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
 namespace engines {
 
-void registerCommands(app::CommandHandlers& handlers);
+void registerCommands(session::CommandHandlers& handlers);
 
 } // namespace engines

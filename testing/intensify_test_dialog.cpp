@@ -1,6 +1,6 @@
 #include "testing/intensify_test_dialog.h"
 
-#include "app/reader_clock.h"
+#include "session/reader_clock.h"
 #include "testing/command_file.h"
 #include "testing/param_dialogs.h"
 #include "testing/step_runner.h"
@@ -262,7 +262,7 @@ void IntensifyTestDialog::addResult(const std::string& line, int step) {
 
 void IntensifyTestDialog::tick() {
     // The options as the pass begins; changed meanwhile, they count from the next pass.
-    const StepOptions options{haltBox.isChecked(), app::readerClockText(now()).toStdString()};
+    const StepOptions options{haltBox.isChecked(), session::readerClockText(now()).toStdString()};
     const bool ceaseless = ceaselessBox.isChecked();
     const bool continuous = continuousBox.isChecked();
     if (busy_) return;

@@ -3,7 +3,7 @@
 // again and again, each step's outcome logged in the result list.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 #include "testing/operation_script.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
@@ -28,8 +28,8 @@ public:
 
     explicit IntensifyTestDialog(QWidget* parent = nullptr);
 
-    void takeFrom(const app::ReaderSession& session) { reader_ = &session.reader; }
-    void giveBack(app::ReaderSession&) {}
+    void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
+    void giveBack(session::ReaderSession&) {}
 
     const OperationScript& script() const { return script_; }
     // The step that added each result line.

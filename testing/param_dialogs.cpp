@@ -1,7 +1,7 @@
 #include "testing/param_dialogs.h"
 
-#include "keys/sector_key_table.h"
 #include "mifare/block_rules.h"
+#include "session/sector_key_table.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 #include "ui/upper_case.h"
@@ -70,7 +70,7 @@ KeyParamDialog::KeyParamDialog(QWidget* parent, Mode mode) : ParamDialog(parent)
 }
 
 void KeyParamDialog::accept() {
-    keyMode = keys::keyMode(std::max(keySetCombo.currentIndex(), 0), !keyARadio.isChecked());
+    keyMode = session::keyMode(std::max(keySetCombo.currentIndex(), 0), !keyARadio.isChecked());
     CDialog::accept();
 }
 

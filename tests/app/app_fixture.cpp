@@ -1,8 +1,8 @@
 #include "app_fixture.h"
 
-#include "app/command_id.h"
 #include "app/port_dialog.h"
 #include "app/status_panes.h"
+#include "session/command_id.h"
 
 AppTest::AppTest() {
     vqemu::reset();
@@ -12,7 +12,7 @@ AppTest::AppTest() {
 
 void AppTest::openUsb() {
     prompter.queueModal<app::PortDialog>([](app::PortDialog& d) { d.okButton.click(); });
-    ASSERT_TRUE(frame->runCommand(app::command::OpenPort));
+    ASSERT_TRUE(frame->runCommand(session::command::OpenPort));
     ASSERT_TRUE(session().isOpen());
 }
 

@@ -20,7 +20,7 @@ protected:
     // Open Port with the dialog's defaults (USB, 115200) and OK.
     void openUsb();
     QString pane(int index) const;
-    const app::ReaderSession& session() const { return frame->view().session(); }
+    const session::ReaderSession& session() const { return frame->view().session(); }
     const readerapi::Reader& reader() const { return session().reader; }
 
     // The logged calls of one operation, and the names of every logged call.

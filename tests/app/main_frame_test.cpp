@@ -1,9 +1,9 @@
 #include "app/about_dialog.h"
 #include "app/application.h"
-#include "app/command_id.h"
-#include "app/command_table.h"
 #include "app/status_panes.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using ui::Answer;
 
 std::vector<QAction*> menuActions(QMenu* menu) {
@@ -96,7 +96,7 @@ TEST_F(MainFrame, EveryCommandHasAWayInWithText) {
     for (QAction* a : frame->toolBar().actions()) {
         if (!a->isSeparator()) reachable.insert(a->data().toInt());
     }
-    for (const app::CommandInfo& info : app::commandTable())
+    for (const session::CommandInfo& info : session::commandTable())
         EXPECT_TRUE(reachable.contains(info.id)) << info.id;
 }
 
@@ -150,7 +150,7 @@ TEST_F(MainFrame, ShortcutRunsItsCommand) {
     QApplication::setActiveWindow(frame.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
     QTest::keyClick(frame.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(session().cardType, app::CardType::Ultralight);
+    EXPECT_EQ(session().cardType, session::CardType::Ultralight);
     EXPECT_EQ(pane(2), "Current Card Type:MF ULTRA LIGHT");
     // A command that needs a port does not run without one.
     QTest::keyClick(frame.get(), Qt::Key_A, Qt::ControlModifier | Qt::AltModifier);

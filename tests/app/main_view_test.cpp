@@ -1,8 +1,8 @@
-#include "app/command_id.h"
-#include "app/command_table.h"
 #include "app/features.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
 
 #include "vqrf32.h"
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-namespace c = app::command;
-using app::CardType;
+namespace c = session::command;
+using session::CardType;
 using vqemu::CardKind;
 
 using MainView = AppTest;
@@ -279,11 +279,11 @@ TEST_F(MainView, RfModeCommands) {
 }
 
 TEST(Features, EveryCommandOfTheViewHasItsHandler) {
-    app::CommandHandlers handlers;
+    session::CommandHandlers handlers;
     app::registerFeatureCommands(handlers);
     // The frame handles these itself, and the view the help.
     const std::set<int> elsewhere = {c::About, c::Exit, c::ViewToolBar, c::ViewStatusBar, c::HelpTopics};
-    for (const app::CommandInfo& info : app::commandTable())
+    for (const session::CommandInfo& info : session::commandTable())
         EXPECT_TRUE(elsewhere.count(info.id) || handlers.find(info.id)) << info.id;
 }
 

@@ -1,6 +1,6 @@
-#include "app/command_id.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using app::PortDialog;
 using Args = std::vector<std::string>;
 

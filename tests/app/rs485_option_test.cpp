@@ -1,7 +1,7 @@
 // The --rs485 option of the program: Initialize Port offers RS-485 mode only with it.
-#include "app/command_id.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
 
 #include <QProcess>
 
@@ -29,7 +29,7 @@ TEST_F(Rs485Option, ShowsTheCheckBoxAndTheRestOnceChecked) {
             }
             d.cancelButton.click();
         });
-        ASSERT_TRUE(frame->runCommand(app::command::OpenPort));
+        ASSERT_TRUE(frame->runCommand(session::command::OpenPort));
         EXPECT_EQ(prompter.unused(), 0u);
     }
     EXPECT_TRUE(prompter.messages().empty());

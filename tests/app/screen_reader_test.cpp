@@ -1,11 +1,11 @@
 // Radios and check boxes driven as a screen reader drives them, by their
 // Toggle action, with no click: each does what its click does.
-#include "app/command_id.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
 #include "cards/cpu_card_dialog.h"
 #include "device/device_panel_dialog.h"
 #include "screen_reader.h"
+#include "session/command_id.h"
 #include "testing/auto_test_dialog.h"
 #include "testing/clear_card_dialog.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 
 class ScreenReader : public AppTest {
 protected:

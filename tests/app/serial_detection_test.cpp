@@ -1,8 +1,8 @@
 // Initialize Port's baud detection against vqrf32-emu on a pseudo-terminal as COM3.
-#include "app/command_id.h"
 #include "app/port_dialog.h"
 #include "app_fixture.h"
 #include "emu_process.h"
+#include "session/command_id.h"
 #include "vqrf32.h"
 
 #include <cstdlib>
@@ -35,7 +35,7 @@ protected:
             if (d.result() != QDialog::Accepted) d.cancelButton.click();
         });
         vqemu::clearCallLog();
-        ASSERT_TRUE(frame->runCommand(app::command::OpenPort));
+        ASSERT_TRUE(frame->runCommand(session::command::OpenPort));
     }
 
     static ui::Message application(const char* text) {

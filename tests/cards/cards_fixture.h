@@ -2,8 +2,8 @@
 // the family under test in the field.
 #pragma once
 
-#include "app/command_id.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
 
 #include "vqrf32.h"
 

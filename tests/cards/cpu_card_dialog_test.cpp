@@ -1,6 +1,6 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "cards/cpu_card_dialog.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using cards::CpuCardDialog;
 
 ui::Message error(const QString& text, const QString& caption = QStringLiteral("错误提示")) {

@@ -1,7 +1,6 @@
 // Enter in a field of the forms of reader actions starts no action, while it
 // closes the forms that have no exit button. Each dialog is shown, as on
 // screen, where Qt makes a dialog's first button its default.
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "cards/cpu_card_dialog.h"
 #include "cards/fm11rf005_dialog.h"
@@ -9,6 +8,7 @@
 #include "cards/mifare_des_dialog.h"
 #include "cards/shc1102_dialog.h"
 #include "cards/ultralight_dialog.h"
+#include "session/command_id.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 
 class EnterKey : public AppTest {
 protected:

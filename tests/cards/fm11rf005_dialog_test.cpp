@@ -23,7 +23,7 @@ protected:
     }
     // Runs the dialog; the handler plays the operator, then "退出" ends it.
     void dialog(std::function<void(Fm11rf005Dialog&)> handler) {
-        runDialog<Fm11rf005Dialog>(app::command::Fm11rf005Card, [handler](Fm11rf005Dialog& d) {
+        runDialog<Fm11rf005Dialog>(session::command::Fm11rf005Card, [handler](Fm11rf005Dialog& d) {
             handler(d);
             d.exitButton.click();
         });
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(Fm11rf005, OpensEmptyAndExitCloses) {
     int result = -1;
-    runDialog<Fm11rf005Dialog>(app::command::Fm11rf005Card, [&result](Fm11rf005Dialog& d) {
+    runDialog<Fm11rf005Dialog>(session::command::Fm11rf005Card, [&result](Fm11rf005Dialog& d) {
         EXPECT_EQ(d.windowTitle(), "FM11RF005卡操作");
         EXPECT_EQ(d.keyEdit.text(), "");
         EXPECT_EQ(d.serialEdit.text(), "");

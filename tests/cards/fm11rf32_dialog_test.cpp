@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using cards::Fm11rf32Dialog;
 
 const char* const kTrailer = "000000000000FF0780695E2D9C417A0B"; // as key A reads it back

@@ -1,6 +1,6 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "cards/mifare_des_dialog.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using cards::MifareDesDialog;
 
 class MifareDes : public AppTest {

@@ -22,7 +22,7 @@ protected:
     }
     // Runs the dialog; the handler plays the operator, then the close box ends it.
     void dialog(std::function<void(Shc1102Dialog&)> handler) {
-        runDialog<Shc1102Dialog>(app::command::Shc1102Card, [handler](Shc1102Dialog& d) {
+        runDialog<Shc1102Dialog>(session::command::Shc1102Card, [handler](Shc1102Dialog& d) {
             handler(d);
             d.reject();
         });
@@ -215,7 +215,7 @@ TEST_F(Shc1102, TheFormChecksTheBlockAndTheActionGoesOn) {
 
 TEST_F(Shc1102, ClosesWithEscapeOrWithEnterOnceTheFieldsPass) {
     int result = -1;
-    runDialog<Shc1102Dialog>(app::command::Shc1102Card, [&result](Shc1102Dialog& d) {
+    runDialog<Shc1102Dialog>(session::command::Shc1102Card, [&result](Shc1102Dialog& d) {
         d.blockEdit.setText("20");
         QTest::keyClick(&d.blockEdit, Qt::Key_Return);
         EXPECT_EQ(d.result(), QDialog::Rejected) << "still open";
@@ -226,7 +226,7 @@ TEST_F(Shc1102, ClosesWithEscapeOrWithEnterOnceTheFieldsPass) {
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(prompter.messageTexts(), QStringList{"“请填入一个在0和15之间的整数。”"});
 
-    runDialog<Shc1102Dialog>(app::command::Shc1102Card, [&result](Shc1102Dialog& d) {
+    runDialog<Shc1102Dialog>(session::command::Shc1102Card, [&result](Shc1102Dialog& d) {
         QTest::keyClick(&d.passwordEdit, Qt::Key_Escape);
         result = d.result();
     });

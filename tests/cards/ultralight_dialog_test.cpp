@@ -6,7 +6,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using cards::UltralightDialog;
 
 ui::Message question(int page) {

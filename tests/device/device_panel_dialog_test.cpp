@@ -1,7 +1,7 @@
-#include "app/command_id.h"
-#include "app/reader_clock.h"
 #include "app_fixture.h"
 #include "device/device_panel_dialog.h"
+#include "session/command_id.h"
+#include "session/reader_clock.h"
 #include "ui/accessibility.h"
 #include "ui/reader_text.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using device::DevicePanelDialog;
 
 ui::Message info(const QString& text) {
@@ -40,8 +40,9 @@ TEST(ReaderClock, FourteenDigitsWithTheWeekdayFromSunday) {
         {QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)), "26061212235959"}, // Saturday
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::readerClockText(c.time), c.text);
-    EXPECT_EQ(app::panelTimeText(QDateTime(QDate(2007, 3, 15), QTime(14, 30, 45))), "2007.03.15 14:30:45");
+        EXPECT_EQ(session::readerClockText(c.time), c.text);
+    EXPECT_EQ(session::panelTimeText(QDateTime(QDate(2007, 3, 15), QTime(14, 30, 45))),
+              "2007.03.15 14:30:45");
 }
 
 TEST_F(DevicePanel, OpensFromTheReadersSettings) {

@@ -1,6 +1,6 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "device/rs485_dialog.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using device::Rs485Dialog;
 
 ui::Message app(const QString& text) {

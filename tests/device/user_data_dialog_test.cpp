@@ -1,13 +1,13 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "device/user_data_dialog.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using device::UserDataDialog;
 
 ui::Message info(const QString& text) {

@@ -1,7 +1,7 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "keys/load_key_dialog.h"
 #include "keys/load_key_s70_dialog.h"
+#include "session/command_id.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using keys::LoadKeyDialog;
 using keys::LoadKeyS70Dialog;
 
@@ -142,7 +142,7 @@ TEST_F(LoadKey, FailureStopsAtItsSectorAndExitKeepsTheSession) {
     EXPECT_EQ(vqemu::readerKey(0, false, 4), quick) << "sectors before the failure are stored";
     EXPECT_EQ(vqemu::readerKey(0, false, 5), vqemu::kDefaultKey);
     EXPECT_EQ(vqemu::readerKey(0, false, 6), vqemu::kDefaultKey);
-    EXPECT_EQ(session().sectorKeys, keys::SectorKeyTable{});
+    EXPECT_EQ(session().sectorKeys, session::SectorKeyTable{});
 }
 
 TEST_F(LoadKey, ModifyReplacesTheSelectedRows) {
@@ -175,7 +175,7 @@ TEST_F(LoadKey, ModifyReplacesTheSelectedRows) {
         d.exitButton.click();
     });
     EXPECT_EQ(prompter.messageTexts().last(), "Length of Key is 12!");
-    EXPECT_EQ(session().sectorKeys, keys::SectorKeyTable{}) << "Exit keeps nothing";
+    EXPECT_EQ(session().sectorKeys, session::SectorKeyTable{}) << "Exit keeps nothing";
 }
 
 TEST_F(LoadKey, FunctionKeysFillTheRowsInTheSixteenRowDialogOnly) {
@@ -229,7 +229,7 @@ TEST_F(KeyFiles, OpenedFileReachesTheSessionOnlyThroughADownload) {
         EXPECT_EQ(d.keyEdit.text(), "a0a1a2a3a4a5");
         d.exitButton.click();
     });
-    EXPECT_EQ(session().sectorKeys, keys::SectorKeyTable{});
+    EXPECT_EQ(session().sectorKeys, session::SectorKeyTable{});
     EXPECT_EQ(session().keyFileName, "default.key");
     ASSERT_EQ(prompter.fileRequests().size(), 1u);
     EXPECT_EQ(prompter.fileRequests()[0],

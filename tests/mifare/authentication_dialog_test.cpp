@@ -5,7 +5,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using mifare::AuthenticationDialog;
 
 using Authentication = MifareTest;

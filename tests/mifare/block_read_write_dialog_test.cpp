@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using mifare::AuthenticationDialog;
 using mifare::BlockReadWriteDialog;
 

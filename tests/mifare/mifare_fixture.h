@@ -2,8 +2,8 @@
 // dialogs: runs a command and plays the operator in the dialog it opens.
 #pragma once
 
-#include "app/command_id.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
 
 #include "vqrf32.h"
 

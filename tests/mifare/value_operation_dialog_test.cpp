@@ -4,7 +4,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using mifare::ValueOperationDialog;
 
 class ValueOperation : public MifareTest {

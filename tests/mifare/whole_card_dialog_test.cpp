@@ -7,7 +7,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using mifare::WholeCardDialog;
 
 class WholeCard : public MifareTest {

@@ -1,12 +1,12 @@
 // The program on a PC/SC reader: the MIFARE One dialogs, the Automatic Test
 // and taplab-run, with vqrf32-emu as the card in vpcd's virtual reader.
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "mifare/authentication_dialog.h"
 #include "mifare/block_read_write_dialog.h"
 #include "mifare/value_operation_dialog.h"
 #include "mifare/whole_card_dialog.h"
 #include "pcsc_fixture.h"
+#include "session/command_id.h"
 #include "testing/auto_test_dialog.h"
 #include "testing/command_file.h"
 
@@ -17,7 +17,7 @@
 namespace pcsctest {
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using engines::OperationKind;
 using engines::ScriptOperation;
 

@@ -1,7 +1,7 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "keys/load_key_dialog.h"
 #include "screen_reader.h"
+#include "session/command_id.h"
 #include "testing/auto_test_dialog.h"
 #include "ui/accessibility.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using engines::AutoTestDialog;
 using vqemu::CardKind;
 

@@ -1,6 +1,6 @@
-#include "app/command_id.h"
 #include "app_fixture.h"
 #include "common/sector_layout.h"
+#include "session/command_id.h"
 #include "testing/clear_card_dialog.h"
 #include "ui/accessibility.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 using engines::ClearCardDialog;
 using vqemu::CardKind;
 

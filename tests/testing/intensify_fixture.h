@@ -1,8 +1,8 @@
 // The Intensify Test dialog opened from the main window on the emulated reader.
 #pragma once
 
-#include "app/command_id.h"
 #include "app_fixture.h"
+#include "session/command_id.h"
 #include "testing/intensify_test_dialog.h"
 #include "testing/param_dialogs.h"
 #include "ui/accessibility.h"
@@ -14,7 +14,7 @@ protected:
     void SetUp() override { openUsb(); }
 
     void intensify(std::function<void(engines::IntensifyTestDialog&)> handler) {
-        runDialog<engines::IntensifyTestDialog>(app::command::IntensifyTest,
+        runDialog<engines::IntensifyTestDialog>(session::command::IntensifyTest,
                                                 [handler](engines::IntensifyTestDialog& d) {
                                                     handler(d);
                                                     d.exitButton.click();

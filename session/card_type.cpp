@@ -1,6 +1,6 @@
-#include "app/card_type.h"
+#include "session/card_type.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -16,4 +16,4 @@ QString detectedCardTypeText(CardType type) {
     return kPrefix + QString::fromLatin1(common::cardFamily(type).detectedName);
 }
 
-} // namespace app
+} // namespace session

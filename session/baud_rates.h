@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace app {
+namespace session {
 
 using readerapi::kBaudRates;
 
@@ -17,4 +17,4 @@ constexpr std::int32_t baudRate(int index) {
                : kBaudRates.front();
 }
 
-} // namespace app
+} // namespace session

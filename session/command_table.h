@@ -3,14 +3,14 @@
 // toolbar and shortcuts from this table, MainView decides states with it.
 #pragma once
 
-#include "app/card_type.h"
+#include "session/card_type.h"
 
 #include <QString>
 
 #include <optional>
 #include <span>
 
-namespace app {
+namespace session {
 
 enum class Availability {
     Always,
@@ -37,4 +37,4 @@ QString toolTipPrompt(const CommandInfo& command);
 // The text without its mnemonic, "(&X)" or "&", and without a trailing "...".
 QString plainText(const CommandInfo& command);
 
-} // namespace app
+} // namespace session

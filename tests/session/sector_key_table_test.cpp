@@ -1,4 +1,4 @@
-#include "keys/sector_key_table.h"
+#include "session/sector_key_table.h"
 
 #include "gtest_printers.h"
 
@@ -7,7 +7,7 @@
 namespace {
 
 using common::CardType;
-using keys::SectorKeyTable;
+using session::SectorKeyTable;
 
 TEST(SectorKeyTable, StartsWithTheFactoryKeyEverywhere) {
     const SectorKeyTable table;

@@ -1,13 +1,13 @@
-#include "app/command_table.h"
+#include "session/command_table.h"
 
-#include "app/command_id.h"
+#include "session/command_id.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -108,4 +108,4 @@ QString plainText(const CommandInfo& command) {
     return QString::fromUtf8(command.text).remove(mnemonic);
 }
 
-} // namespace app
+} // namespace session

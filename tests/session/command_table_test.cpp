@@ -1,7 +1,7 @@
-#include "app/command_handlers.h"
-#include "app/command_id.h"
-#include "app/command_table.h"
 #include "gtest_printers.h"
+#include "session/command_handlers.h"
+#include "session/command_id.h"
+#include "session/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace c = app::command;
+namespace c = session::command;
 
 TEST(CommandTable, HoldsEveryCommandOnce) {
     const std::set<int> expected{
@@ -22,11 +22,11 @@ TEST(CommandTable, HoldsEveryCommandOnce) {
         c::Fm11rf005Card,  c::RfTypeA,       c::RfTypeB,        c::Rf15693,       c::About,
         c::Exit,           c::ViewToolBar,   c::ViewStatusBar};
     std::multiset<int> ids;
-    for (const app::CommandInfo& info : app::commandTable())
+    for (const session::CommandInfo& info : session::commandTable())
         ids.insert(info.id);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()), expected);
     EXPECT_EQ(ids.size(), expected.size()) << "an ID is listed twice";
-    EXPECT_EQ(app::findCommand(32776), nullptr);
+    EXPECT_EQ(session::findCommand(32776), nullptr);
 }
 
 TEST(CommandTable, PromptsSplitAtTheLineBreak) {
@@ -43,34 +43,34 @@ TEST(CommandTable, PromptsSplitAtTheLineBreak) {
         {c::SetMifareS70, "", ""},                             // no prompt at all
     };
     for (const Case& k : cases) {
-        const app::CommandInfo* info = app::findCommand(k.id);
+        const session::CommandInfo* info = session::findCommand(k.id);
         ASSERT_NE(info, nullptr);
-        EXPECT_EQ(app::statusPrompt(*info), QString::fromUtf8(k.status)) << k.id;
-        EXPECT_EQ(app::toolTipPrompt(*info), QString::fromUtf8(k.tip)) << k.id;
+        EXPECT_EQ(session::statusPrompt(*info), QString::fromUtf8(k.status)) << k.id;
+        EXPECT_EQ(session::toolTipPrompt(*info), QString::fromUtf8(k.tip)) << k.id;
     }
 }
 
 TEST(CommandTable, PlainTextDropsTheMnemonic) {
-    EXPECT_EQ(app::plainText(*app::findCommand(c::LoadDeviceKey)), "Load Device Key");
-    EXPECT_EQ(app::plainText(*app::findCommand(c::About)), "About TAPLAB");
-    EXPECT_EQ(app::plainText(*app::findCommand(c::CpuCard)), "CPU卡相关操作");
-    EXPECT_EQ(app::plainText(*app::findCommand(c::M1ReadAndWrite)), "M1 Card Read and Write");
+    EXPECT_EQ(session::plainText(*session::findCommand(c::LoadDeviceKey)), "Load Device Key");
+    EXPECT_EQ(session::plainText(*session::findCommand(c::About)), "About TAPLAB");
+    EXPECT_EQ(session::plainText(*session::findCommand(c::CpuCard)), "CPU卡相关操作");
+    EXPECT_EQ(session::plainText(*session::findCommand(c::M1ReadAndWrite)), "M1 Card Read and Write");
 }
 
 } // namespace
 
 TEST(CommandHandlers, OneHandlerPerKnownCommand) {
-    app::CommandHandlers handlers;
+    session::CommandHandlers handlers;
     int runs = 0;
-    const app::CommandHandler count = [&runs](app::CommandContext&) { ++runs; };
+    const session::CommandHandler count = [&runs](session::CommandContext&) { ++runs; };
     EXPECT_TRUE(handlers.add(c::UserData, count));
     EXPECT_FALSE(handlers.add(c::UserData, count)) << "a second registration is a mistake";
     EXPECT_FALSE(handlers.add(32776, count)) << "not a command of the table";
     EXPECT_FALSE(handlers.add(c::Rs485, nullptr));
     EXPECT_EQ(handlers.find(c::Rs485), nullptr);
 
-    app::ReaderSession session;
-    app::CommandContext context{session, nullptr, [](int, const QString&) {}};
+    session::ReaderSession session;
+    session::CommandContext context{session, nullptr, [](int, const QString&) {}};
     ASSERT_NE(handlers.find(c::UserData), nullptr);
     (*handlers.find(c::UserData))(context);
     EXPECT_EQ(runs, 1);

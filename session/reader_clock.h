@@ -4,7 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
-namespace app {
+namespace session {
 
 // "%y0%w%m%d%H%M%S": two-digit year, a 0, the weekday (0 Sunday to 6
 // Saturday), month, day, hour, minute and second: always 14 digits.
@@ -13,4 +13,4 @@ QString readerClockText(const QDateTime& time);
 // "%Y.%m.%d %H:%M:%S", e.g. "2007.03.15 14:30:45".
 QString panelTimeText(const QDateTime& time);
 
-} // namespace app
+} // namespace session

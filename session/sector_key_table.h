@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace keys {
+namespace session {
 
 // A key that fills every row at once, with its button and its key in the
 // 16/64-row dialog.
@@ -61,4 +61,4 @@ private:
     std::array<QString, kSize> entries_;
 };
 
-} // namespace keys
+} // namespace session

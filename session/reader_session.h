@@ -2,15 +2,15 @@
 // selection, the key settings, the card type and the last sector chosen.
 #pragma once
 
-#include "app/card_type.h"
-#include "keys/sector_key_table.h"
 #include "readerapi/reader.h"
+#include "session/card_type.h"
+#include "session/sector_key_table.h"
 
 #include <QString>
 
 #include <cstdint>
 
-namespace app {
+namespace session {
 
 struct ReaderSession {
     readerapi::Reader reader; // closed until Open Port; closes itself with the session
@@ -20,7 +20,7 @@ struct ReaderSession {
     QString keyFileName = QStringLiteral("default.key");
     int keySet = 0;
     CardType cardType = CardType::MifareOne;
-    keys::SectorKeyTable sectorKeys; // the factory key in every sector
+    session::SectorKeyTable sectorKeys; // the factory key in every sector
     int sectorNo = 0;
     // The contact seat or SAM slot the CPU card dialog last selected, kept
     // for the life of the program across its openings.
@@ -33,4 +33,4 @@ struct ReaderSession {
     void close() { reader.close(); }
 };
 
-} // namespace app
+} // namespace session

@@ -1,10 +1,10 @@
-#include "keys/sector_key_table.h"
+#include "session/sector_key_table.h"
 
 #include <Qt>
 
 #include <algorithm>
 
-namespace keys {
+namespace session {
 
 const std::array<QuickKey, 3> kQuickKeys{{
     {"7C41E9D0B236", "&7C-36", Qt::Key_F7},
@@ -46,4 +46,4 @@ void SectorKeyTable::assignFirst(std::span<const QString> entries) {
     std::copy_n(entries.begin(), n, entries_.begin());
 }
 
-} // namespace keys
+} // namespace session

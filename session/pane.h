@@ -1,7 +1,7 @@
 // The status bar's panes, by what they hold.
 #pragma once
 
-namespace app::pane {
+namespace session::pane {
 
 enum Id : int {
     Prompt = 0,
@@ -12,4 +12,4 @@ enum Id : int {
     ReaderVersion = 5,
 };
 
-} // namespace app::pane
+} // namespace session::pane

@@ -2,7 +2,7 @@
 // its keyboard shortcuts or sent to it directly.
 #pragma once
 
-namespace app::command {
+namespace session::command {
 
 enum Id : int {
     OpenPort = 32771,
@@ -45,4 +45,4 @@ enum Id : int {
     ViewStatusBar = 59393,
 };
 
-} // namespace app::command
+} // namespace session::command

@@ -3,7 +3,7 @@
 // finds the handler of a command here and runs it with the session.
 #pragma once
 
-#include "app/reader_session.h"
+#include "session/reader_session.h"
 
 #include <QString>
 
@@ -12,7 +12,7 @@
 
 class QWidget;
 
-namespace app {
+namespace session {
 
 // What a handler works with: the session, the window its dialogs belong to,
 // and the status-bar panes (pane.h).
@@ -35,4 +35,4 @@ private:
     std::map<int, CommandHandler> handlers_;
 };
 
-} // namespace app
+} // namespace session

@@ -1,11 +1,11 @@
-#include "app/card_type.h"
 #include "gtest_printers.h"
+#include "session/card_type.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using app::CardType;
+using session::CardType;
 
 struct Family {
     std::uint16_t tagType;
@@ -29,11 +29,11 @@ TEST(CardType, TagTypesAndPaneTexts) {
     for (const Family& f : families) {
         SCOPED_TRACE(f.chosen);
         EXPECT_EQ(common::typeForTag(f.tagType), f.type);
-        EXPECT_EQ(app::chosenCardTypeText(f.type), f.chosen);
-        EXPECT_EQ(app::detectedCardTypeText(f.type), f.detected);
+        EXPECT_EQ(session::chosenCardTypeText(f.type), f.chosen);
+        EXPECT_EQ(session::detectedCardTypeText(f.type), f.detected);
     }
     // Known only after the selection, which tag type 0x0004 shares with MIFARE One.
-    EXPECT_EQ(app::chosenCardTypeText(CardType::Fm11rf32), "Current Card Type:FM11RF32");
+    EXPECT_EQ(session::chosenCardTypeText(CardType::Fm11rf32), "Current Card Type:FM11RF32");
 }
 
 TEST(CardType, UnknownTagTypes) {

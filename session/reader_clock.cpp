@@ -1,8 +1,8 @@
-#include "app/reader_clock.h"
+#include "session/reader_clock.h"
 
 #include "common/clock_text.h"
 
-namespace app {
+namespace session {
 
 QString readerClockText(const QDateTime& time) {
     std::tm t{};
@@ -20,4 +20,4 @@ QString panelTimeText(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy.MM.dd HH:mm:ss"));
 }
 
-} // namespace app
+} // namespace session

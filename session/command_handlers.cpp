@@ -1,8 +1,8 @@
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 
-#include "app/command_table.h"
+#include "session/command_table.h"
 
-namespace app {
+namespace session {
 
 bool CommandHandlers::add(int id, CommandHandler handler) {
     if (!findCommand(id) || !handler) return false;
@@ -14,4 +14,4 @@ const CommandHandler* CommandHandlers::find(int id) const {
     return it == handlers_.end() ? nullptr : &it->second;
 }
 
-} // namespace app
+} // namespace session

@@ -3,7 +3,7 @@
 // another (giveBack), which runs only when it ends with OK.
 #pragma once
 
-#include "app/command_handlers.h"
+#include "session/command_handlers.h"
 #include "ui/modal.h"
 
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace app {
+namespace session {
 
 template <class D>
 concept SessionDialog = std::derived_from<D, QDialog> && requires(D& dialog, ReaderSession& session) {
@@ -39,4 +39,4 @@ template <SessionDialog D> void runDialog(CommandContext& context) {
     runSessionDialog<D>(context);
 }
 
-} // namespace app
+} // namespace session

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-namespace app {
+namespace session {
 
 using common::CardType;
 
@@ -15,4 +15,4 @@ QString chosenCardTypeText(CardType type);
 // Pane text after the type was detected on the reader; differs only for Ultralight.
 QString detectedCardTypeText(CardType type);
 
-} // namespace app
+} // namespace session
