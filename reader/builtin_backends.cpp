@@ -1,10 +1,10 @@
 // The backends this library is built with. Compiled into the libraries
 // themselves, where the core and the emulator meet: the core names no link.
+#include "core/link_factory.h"
+#include "core/port_devices.h"
 #include "emulator/emulated_link.h"
-#include "src/link_factory.h"
-#include "src/pcsc_link.h"
-#include "src/port_devices.h"
-#include "src/serial_link.h"
+#include "links/pcsc/pcsc_link.h"
+#include "links/serial/serial_link.h"
 
 namespace vq {
 

@@ -1,8 +1,8 @@
 #include "vqemu/control.h"
 
-#include "../src/call_log.h"
-#include "../src/connections.h"
-#include "../src/injected_failures.h"
+#include "../core/call_log.h"
+#include "../core/connections.h"
+#include "../core/injected_failures.h"
 #include "emulated_reader.h"
 #include "field_config.h"
 #include "type_b_card.h"

@@ -1,7 +1,7 @@
 #include "emulated_reader.h"
 
-#include "../src/argument_checks.h"
 #include "field_config.h"
+#include "vqproto/argument_checks.h"
 #include "vqrf32.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // The emulated reader: takes request frames, answers like the hardware.
 #pragma once
 
-#include "../src/frame.h"
 #include "cpu_seats.h"
 #include "field.h"
 #include "vqemu/control.h"
+#include "vqproto/frame.h"
 #include "vqrf32.h"
 
 #include <array>

@@ -3,9 +3,9 @@
 // backend, so COM ports open it while port USB keeps the emulated reader.
 #pragma once
 
-#include "src/frame.h"
-#include "src/link.h"
-#include "src/link_factory.h"
+#include "core/link_factory.h"
+#include "vqproto/frame.h"
+#include "vqproto/link.h"
 
 #include <gtest/gtest.h>
 

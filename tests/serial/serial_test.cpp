@@ -1,8 +1,8 @@
 // The library's serial link against vqrf32-emu: operations over the line,
 // ports that cannot open, every baud rate, RS-485 addressing and baud
 // changes, a faulty line, and handles that do not wait for one another.
+#include "links/serial/serial_link.h"
 #include "serial_fixture.h"
-#include "src/serial_link.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "serial_link.h"
 
-#include "frame.h"
+#include "vqproto/frame.h"
 
 #include <array>
 #include <atomic>

@@ -3,7 +3,7 @@
 // emulated reader refuses them again on receipt, as a real reader would.
 #pragma once
 
-#include "operations.h"
+#include "vqproto/operations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "argument_checks.h"
+#include "vqproto/argument_checks.h"
 
 #include "vqrf32.h"
 

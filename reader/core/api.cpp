@@ -3,12 +3,12 @@
 // any call and, when they turned the call log on, read what was called.
 #include "vqrf32.h"
 
-#include "argument_checks.h"
 #include "call_log.h"
 #include "connections.h"
-#include "frame.h"
-#include "hex.h"
 #include "injected_failures.h"
+#include "vqproto/argument_checks.h"
+#include "vqproto/frame.h"
+#include "vqproto/hex.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 //   ports 0-19 (COM)   Transport::Serial  a serial link (port_devices.h)
 #pragma once
 
-#include "link.h"
+#include "vqproto/link.h"
 
 #include <functional>
 #include <memory>

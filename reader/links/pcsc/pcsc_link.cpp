@@ -1,7 +1,7 @@
 #include "pcsc_link.h"
 
-#include "frame.h"
 #include "pcsc_reader.h"
+#include "vqproto/frame.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "pcsc_reader.h"
 
-#include "argument_checks.h"
 #include "common/card_family.h"
 #include "common/sector_layout.h"
+#include "vqproto/argument_checks.h"
 #include "vqrf32.h"
 
 #include <algorithm>

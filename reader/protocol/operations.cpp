@@ -1,4 +1,4 @@
-#include "operations.h"
+#include "vqproto/operations.h"
 
 #include "vqrf32.h"
 

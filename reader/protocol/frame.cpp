@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "vqproto/frame.h"
 
 #include <array>
 

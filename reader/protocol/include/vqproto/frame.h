@@ -7,7 +7,7 @@
 // the start byte and the crc. operations.h sizes each operation's payload.
 #pragma once
 
-#include "operations.h"
+#include "vqproto/operations.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "card_channel.h"
-#include "link.h"
+#include "vqproto/link.h"
 
 #include <memory>
 #include <optional>

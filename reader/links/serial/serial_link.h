@@ -2,8 +2,8 @@
 // bytes, the answer cut out of whatever comes back.
 #pragma once
 
-#include "link.h"
 #include "serial_port.h"
+#include "vqproto/link.h"
 
 #include <string>
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "card_channel.h"
-#include "frame.h"
+#include "vqproto/frame.h"
 
 #include <array>
 #include <functional>

@@ -1,8 +1,8 @@
 // Open reader handles and the one exchange that every operation makes.
 #pragma once
 
-#include "frame.h"
-#include "link.h"
+#include "vqproto/frame.h"
+#include "vqproto/link.h"
 
 #include <map>
 #include <memory>

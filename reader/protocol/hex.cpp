@@ -1,4 +1,4 @@
-#include "hex.h"
+#include "vqproto/hex.h"
 
 namespace vq {
 
