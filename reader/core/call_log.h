@@ -2,6 +2,8 @@
 // emulator's control API turns it on; key bytes are never kept in clear.
 #pragma once
 
+#include "vqcore/control_hooks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -18,7 +20,7 @@ public:
         std::vector<std::string> args;
         int32_t result = 0;
     };
-    static constexpr size_t kLimit = 4096; // the most recent calls kept
+    static constexpr size_t kLimit = hooks::kCallLogLimit;
 
     static CallLog& instance();
 

@@ -5,7 +5,7 @@
 namespace vq {
 
 std::optional<InjectedFailures::Returns> InjectedFailures::returnsOf(std::string_view operation) {
-    // The C operations of vqrf32.h, by the names api.cpp runs them under.
+    // The C operations of vqrf32.h, by the names they run under (their __func__).
     static constexpr std::string_view statusOperations[] = {
         "vq_exit",
         "vq_set_addr",

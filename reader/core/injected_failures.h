@@ -3,6 +3,8 @@
 // whether or not calls are logged.
 #pragma once
 
+#include "vqcore/control_hooks.h"
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -15,9 +17,7 @@ namespace vq {
 
 class InjectedFailures {
 public:
-    // What an operation returns: a handle from the opens (> 0 when open),
-    // a 16-bit status from the rest (0 on success).
-    enum class Returns { Handle, Status };
+    using Returns = hooks::Returns;
     // The kind of result of a C operation, or nothing for a name that is none.
     static std::optional<Returns> returnsOf(std::string_view operation);
 
