@@ -30,7 +30,7 @@ int16_t Connections::exchange(Connection& c, Op op, const std::vector<uint8_t>& 
 }
 
 int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t address) {
-    if (baud <= 0 || !LinkFactory::transportOf(port)) return VQ_INIT_BAD_ARG;
+    if (baud <= 0 || !LinkFactory::kindOf(port)) return VQ_INIT_BAD_ARG;
     auto c = std::make_shared<Connection>();
     c->link = LinkFactory::instance().make(port);
     if (!c->link || !c->link->open(baud)) return VQ_INIT_NO_PORT;

@@ -13,26 +13,26 @@ LinkFactory& LinkFactory::instance() {
     return factory;
 }
 
-std::optional<Transport> LinkFactory::transportOf(int16_t port) {
-    if (port == VQRF32_USB) return Transport::Usb;
-    if (port >= 0 && port <= 19) return Transport::Serial;
+std::optional<PortKind> LinkFactory::kindOf(int16_t port) {
+    if (port == VQRF32_USB) return PortKind::Usb;
+    if (port >= 0 && port <= 19) return PortKind::Com;
     return std::nullopt;
 }
 
-Backend LinkFactory::setBackend(Transport transport, Backend backend) {
+Backend LinkFactory::setBackend(PortKind kind, Backend backend) {
     std::lock_guard lock(mutex_);
-    Backend& slot = transport == Transport::Usb ? usb_ : serial_;
+    Backend& slot = kind == PortKind::Usb ? usb_ : com_;
     std::swap(slot, backend);
     return backend;
 }
 
 std::unique_ptr<Link> LinkFactory::make(int16_t port) {
-    auto transport = transportOf(port);
-    if (!transport) return nullptr;
+    auto kind = kindOf(port);
+    if (!kind) return nullptr;
     Backend backend;
     {
         std::lock_guard lock(mutex_);
-        backend = *transport == Transport::Usb ? usb_ : serial_;
+        backend = *kind == PortKind::Usb ? usb_ : com_;
     }
     return backend ? backend(port) : nullptr;
 }

@@ -1,5 +1,5 @@
 // A link whose reader is a function of the test: it answers each request
-// frame with whatever bytes the test chooses. Installed as the serial
+// frame with whatever bytes the test chooses. Installed as the COM ports'
 // backend, so COM ports open it while port USB keeps the emulated reader.
 #pragma once
 
@@ -31,7 +31,7 @@ private:
 };
 
 // Answers the greeting of vq_init; every later request goes to `reader`.
-// Puts the previous serial backend back at the end.
+// Puts the COM ports' previous backend back at the end.
 class FakeLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -12,17 +12,6 @@
 
 namespace vq {
 
-namespace {
-
-constexpr std::string_view kPrefix = "pcsc:";
-
-} // namespace
-
-std::optional<std::string> pcscPattern(const std::string& device) {
-    if (device.compare(0, kPrefix.size(), kPrefix) != 0) return std::nullopt;
-    return device.substr(kPrefix.size());
-}
-
 // Shared between the link and its thread, so that a thread stuck in PC/SC
 // may outlive a link that was closed meanwhile and clean up after itself.
 //

@@ -1,4 +1,4 @@
-// The link to a PC/SC contactless reader (VQRF32_USB=pcsc:NAME). The reader
+// The link to a PC/SC contactless reader (the device pcsc:NAME). The reader
 // speaks no frames of ours: each request frame is decoded and answered by a
 // PcscReader, and its answer encoded as the reader's would be.
 //
@@ -12,7 +12,6 @@
 #include "vqproto/link.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace vq {
@@ -34,8 +33,5 @@ private:
     std::string pattern_;
     std::shared_ptr<Worker> worker_;
 };
-
-// "pcsc:NAME" names a PC/SC reader: the NAME part, or nothing for any other text.
-std::optional<std::string> pcscPattern(const std::string& device);
 
 } // namespace vq
