@@ -153,7 +153,7 @@ ReaderState readerState() {
 
 std::optional<Key> readerKey(int set, bool keyB, int sector) {
     if (set < 0 || set > 2 || sector < 0 || sector >= VQ_KEY_SECTORS) return std::nullopt;
-    return locked([&](EmulatedReader& r) { return std::optional(r.key(set, keyB, sector)); });
+    return locked([&](EmulatedReader& r) { return r.key(set, keyB, sector); });
 }
 
 std::string fieldConfigErrors() {

@@ -23,10 +23,6 @@ constexpr int kOk = 0x9000;
 // to reset: 80 4F 0C, then RID A0 00 00 03 06, the standard, the card name.
 constexpr uint8_t kStorageRid[] = {0x4F, 0x0C, 0xA0, 0x00, 0x00, 0x03, 0x06};
 
-// The key memory of a fresh reader: the same key everywhere, as the
-// emulated reader starts with.
-constexpr SectorKey kFactoryKey = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
-
 constexpr uint8_t kKeyA = 0x60, kKeyB = 0x61;
 constexpr uint8_t kVolatileKeySlot = 0x00;
 
@@ -79,23 +75,6 @@ PcscCard::Kind cardKindOfAtr(std::span<const uint8_t> atr) {
     if (atr.size() >= 4 && atr[0] == 0x3B && (atr[1] & 0xF0) == 0x80 && atr[2] == 0x80 && atr[3] == 0x01)
         return PcscCard::Kind::Iso14443_4;
     return PcscCard::Kind::Unknown;
-}
-
-KeyMemory::KeyMemory() {
-    for (auto& set : keys_)
-        for (auto& kind : set)
-            for (auto& key : kind)
-                key = kFactoryKey;
-}
-
-SectorKey KeyMemory::key(int set, bool keyB, int sector) {
-    std::lock_guard lock(mutex_);
-    return keys_[set][keyB][sector];
-}
-
-void KeyMemory::store(int set, bool keyB, int sector, const SectorKey& key) {
-    std::lock_guard lock(mutex_);
-    keys_[set][keyB][sector] = key;
 }
 
 std::shared_ptr<KeyMemory> keyMemoryOf(const std::string& readerName) {
@@ -201,10 +180,7 @@ int16_t PcscReader::handle(Op op, std::span<const uint8_t> payload, std::vector<
     case Op::LoadKey: {
         const uint8_t mode = in.u8(), sector = in.u8();
         auto key = in.raw(6);
-        if (!validKeyMode(mode) || sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
-        SectorKey stored{};
-        std::copy(key.begin(), key.end(), stored.begin());
-        keys_->store(mode & 3, mode >= 4, sector, stored);
+        if (!keys_->store(mode, sector, key)) return VQ_ERR_ARG;
         break;
     }
     case Op::Request:
@@ -403,8 +379,9 @@ int16_t PcscReader::cardOp(Op op, PayloadReader& in, PayloadWriter& out) {
         if (!validKeyMode(mode)) return VQ_ERR_ARG;
         const bool keyB = mode >= 4;
         if (op == Op::AuthStored) {
-            if (where >= VQ_KEY_SECTORS) return VQ_ERR_ARG;
-            key = keys_->key(mode & 3, keyB, where);
+            auto stored = keys_->stored(mode, where);
+            if (!stored) return VQ_ERR_ARG; // no such key in the reader
+            key = *stored;
         }
         if (!isClassic(card_)) return VQ_ERR_NOT_SUPPORTED;
         const SectorLayout layout = layoutOf(card_);

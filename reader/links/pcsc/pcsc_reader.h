@@ -12,6 +12,7 @@
 
 #include "card_channel.h"
 #include "vqproto/frame.h"
+#include "vqproto/key_memory.h"
 
 #include <array>
 #include <functional>
@@ -37,19 +38,6 @@ struct PcscCard {
 // an ISO/IEC 14443-4 card.
 PcscCard::Kind cardKindOfAtr(std::span<const uint8_t> atr);
 
-// The reader's key memory: three key sets, key A and key B, 64 sectors.
-// Handles on the same reader may use it from their threads at once.
-using SectorKey = std::array<uint8_t, 6>;
-class KeyMemory {
-public:
-    KeyMemory();
-    SectorKey key(int set, bool keyB, int sector);
-    void store(int set, bool keyB, int sector, const SectorKey& key);
-
-private:
-    std::mutex mutex_;
-    SectorKey keys_[3][2][64];
-};
 // The key memory of a PC/SC reader by name, shared by every handle on it in
 // this process, as a reader's own memory would be.
 std::shared_ptr<KeyMemory> keyMemoryOf(const std::string& readerName);
