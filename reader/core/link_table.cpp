@@ -11,14 +11,8 @@ namespace {
 
 // A new transport is a folder in links/ and a row here.
 constexpr Transport kTransports[] = {
-    {"",
-     [](std::string_view path) -> std::unique_ptr<Link> {
-         return std::make_unique<SerialLink>(std::string(path));
-     }},
-    {"pcsc:",
-     [](std::string_view name) -> std::unique_ptr<Link> {
-         return std::make_unique<PcscLink>(std::string(name));
-     }},
+    {"", makeSerialLink},    // a device path: /dev/ttyUSB0, /dev/pts/5
+    {"pcsc:", makePcscLink}, // pcsc:NAME
 };
 
 bool prefixChar(char c) {

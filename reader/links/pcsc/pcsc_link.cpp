@@ -77,6 +77,10 @@ struct PcscLink::Worker {
 
 PcscLink::PcscLink(std::string pattern) : pattern_(std::move(pattern)) {}
 
+std::unique_ptr<Link> makePcscLink(std::string_view name) {
+    return std::make_unique<PcscLink>(std::string(name));
+}
+
 PcscLink::~PcscLink() {
     close();
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -33,5 +34,8 @@ private:
     std::string pattern_;
     std::shared_ptr<Worker> worker_;
 };
+
+// The link table's row for pcsc:NAME: a reader whose name holds NAME.
+std::unique_ptr<Link> makePcscLink(std::string_view name);
 
 } // namespace vq

@@ -7,6 +7,10 @@
 
 namespace vq {
 
+std::unique_ptr<Link> makeSerialLink(std::string_view device) {
+    return std::make_unique<SerialLink>(std::string(device));
+}
+
 namespace {
 
 constexpr size_t kResponseOverhead = 9; // start, addr, op, status(2), len(2), crc(2)

@@ -5,7 +5,9 @@
 #include "serial_port.h"
 #include "vqproto/link.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -25,6 +27,9 @@ private:
     SerialPort port_;
     int32_t baud_ = 0;
 };
+
+// The link table's row for a device path.
+std::unique_ptr<Link> makeSerialLink(std::string_view device);
 
 // How long an exchange waits: the request and the operation's longest answer
 // on a line at the baud rate, plus a margin for the reader to act (the
