@@ -1,6 +1,6 @@
 // The reader-access library on the emulated reader, through the public C operations.
-#include "src/frame.h"
 #include "vqemu/control.h"
+#include "vqproto/frame.h"
 #include "vqrf32.h"
 
 #include <benchmark/benchmark.h>

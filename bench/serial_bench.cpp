@@ -6,8 +6,8 @@
 // whole S70 in under a second.
 #include "common/sector_layout.h"
 #include "emu_process.h"
-#include "src/serial_link.h"
-#include "src/serial_port.h"
+#include "links/serial/serial_link.h"
+#include "links/serial/serial_port.h"
 #include "vqemu/control.h"
 #include "vqrf32.h"
 

@@ -1,17 +1,15 @@
 #include "vqemu/control.h"
 
-#include "../src/call_log.h"
-#include "../src/connections.h"
-#include "../src/injected_failures.h"
 #include "emulated_reader.h"
 #include "field_config.h"
 #include "type_b_card.h"
+#include "vqcore/control_hooks.h"
 
 #include <limits>
 
 namespace vqemu {
 
-static_assert(kCallLogLimit == vq::CallLog::kLimit);
+static_assert(kCallLogLimit == vq::hooks::kCallLogLimit);
 
 namespace {
 
@@ -134,8 +132,8 @@ void setIncompatible(bool incompatible) {
 }
 
 FailCall failCall(const std::string& operation, int nth, int32_t result) {
-    using Returns = vq::InjectedFailures::Returns;
-    auto returns = vq::InjectedFailures::returnsOf(operation);
+    using vq::hooks::Returns;
+    auto returns = vq::hooks::returnsOf(operation);
     if (!returns) return FailCall::UnknownOperation;
     if (nth < 1) return FailCall::NthBelowOne;
     if (*returns == Returns::Status) {
@@ -145,7 +143,7 @@ FailCall failCall(const std::string& operation, int nth, int32_t result) {
     } else if (result > 0) {
         return FailCall::ResultIsSuccess;
     }
-    vq::InjectedFailures::instance().add(operation, nth, result);
+    vq::hooks::injectFailure(operation, nth, result);
     return FailCall::Pending;
 }
 
@@ -155,7 +153,7 @@ ReaderState readerState() {
 
 std::optional<Key> readerKey(int set, bool keyB, int sector) {
     if (set < 0 || set > 2 || sector < 0 || sector >= VQ_KEY_SECTORS) return std::nullopt;
-    return locked([&](EmulatedReader& r) { return std::optional(r.key(set, keyB, sector)); });
+    return locked([&](EmulatedReader& r) { return r.key(set, keyB, sector); });
 }
 
 std::string fieldConfigErrors() {
@@ -163,26 +161,22 @@ std::string fieldConfigErrors() {
 }
 
 void setCallLogging(bool on) {
-    auto& log = vq::CallLog::instance();
-    log.setEnabled(on);
-    if (!on) log.clear();
+    vq::hooks::setCallLogging(on);
 }
 
 std::vector<CallRecord> callLog() {
     std::vector<CallRecord> out;
-    for (auto& r : vq::CallLog::instance().records())
+    for (auto& r : vq::hooks::callLog())
         out.push_back({r.operation, r.args, r.result});
     return out;
 }
 
 void clearCallLog() {
-    vq::CallLog::instance().clear();
+    vq::hooks::clearCallLog();
 }
 
 void reset() {
-    vq::Connections::instance().reset();
-    vq::CallLog::instance().clear();
-    vq::InjectedFailures::instance().clear();
+    vq::hooks::resetCore();
     locked([&](EmulatedReader& r) {
         r.factoryReset();
         r.loadFieldFromEnvironment();

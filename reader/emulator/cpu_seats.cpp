@@ -1,7 +1,7 @@
 #include "cpu_seats.h"
 
-#include "../src/argument_checks.h"
 #include "pro_card.h"
+#include "vqproto/argument_checks.h"
 #include "vqrf32.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // The link to the emulated reader inside this process.
 #pragma once
 
-#include "../src/link.h"
+#include "vqproto/link.h"
 
 namespace vqemu {
 

@@ -1,13 +1,16 @@
 #include "emulated_reader.h"
 
-#include "../src/argument_checks.h"
 #include "field_config.h"
+#include "vqproto/argument_checks.h"
 #include "vqrf32.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace vqemu {
+
+// The control API promises the reader's factory keys under its own name.
+static_assert(kDefaultKey == vq::kFactoryKey);
 
 using vq::Op;
 
@@ -55,10 +58,7 @@ void EmulatedReader::factoryReset() {
     settings_[2] = 8;
     clock_.clear();
     eeprom_.assign(VQ_EEPROM_SIZE, 0);
-    for (auto& set : keys_)
-        for (auto& ab : set)
-            for (auto& k : ab)
-                k = kDefaultKey;
+    keys_.reset();
     rfMode_ = 0x41;
     rfOn_ = true;
     address_ = 1;
@@ -258,11 +258,7 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
     case Op::LoadKey: {
         uint8_t mode = in.u8(), sector = in.u8();
         auto key = in.raw(6);
-        if (!vq::validKeyMode(mode) || sector >= VQ_KEY_SECTORS) {
-            st = VQ_ERR_ARG;
-            break;
-        }
-        std::copy(key.begin(), key.end(), keys_[mode & 3][mode >= 4][sector].begin());
+        if (!keys_.store(mode, sector, key)) st = VQ_ERR_ARG;
         break;
     }
     default:
@@ -348,8 +344,9 @@ int16_t EmulatedReader::handleCardOp(Op op, vq::PayloadReader& in, vq::PayloadWr
         if (!card) return why;
         int sector = where;
         if (op == Op::AuthStored) {
-            if (sector >= VQ_KEY_SECTORS) return VQ_ERR_ARG; // no such key in the reader
-            key = keys_[mode & 3][mode >= 4][sector];
+            auto stored = keys_.stored(mode, sector);
+            if (!stored) return VQ_ERR_ARG; // no such key in the reader
+            key = *stored;
         } else if (card->blockCount() == 0) {
             return VQ_ERR_NOT_SUPPORTED;
         } else {

@@ -1,14 +1,16 @@
 // The emulated reader: takes request frames, answers like the hardware.
 #pragma once
 
-#include "../src/frame.h"
 #include "cpu_seats.h"
 #include "field.h"
 #include "vqemu/control.h"
+#include "vqproto/frame.h"
+#include "vqproto/key_memory.h"
 #include "vqrf32.h"
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,7 +46,8 @@ public:
     // every rate, as a reader alone on its line may be allowed to).
     void listenAt(int32_t baud);
     void setAddress(uint8_t address) { address_ = address; }
-    const Key& key(int set, bool keyB, int sector) const { return keys_[set][keyB][sector]; }
+    // Set 0-2, sector 0-63; nothing outside them.
+    std::optional<Key> key(int set, bool keyB, int sector) const { return keys_.key(set, keyB, sector); }
 
     std::mutex mutex; // held by receive() and by every control call
     Field field;
@@ -69,7 +72,7 @@ private:
     std::array<uint8_t, VQ_SETTINGS_SIZE> settings_{}; // 0 display control, 1 format, 2 brightness
     std::string clock_;
     std::vector<uint8_t> eeprom_;
-    Key keys_[3][2][VQ_KEY_SECTORS]{};
+    vq::KeyMemory keys_;
     uint8_t rfMode_ = 0x41;
     bool rfOn_ = true;
     uint8_t address_ = 1;

@@ -1,10 +1,10 @@
 #include "field_config.h"
 
-#include "../src/hex.h"
 #include "classic_card.h"
 #include "common/card_image.h"
 #include "cpu_seats.h"
 #include "type_b_card.h"
+#include "vqproto/hex.h"
 
 #include <cstdlib>
 #include <fstream>

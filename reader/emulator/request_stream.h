@@ -3,8 +3,8 @@
 // target drives the same code.
 #pragma once
 
-#include "../src/frame.h"
 #include "emulated_reader.h"
+#include "vqproto/frame.h"
 
 #include <cstdint>
 #include <span>

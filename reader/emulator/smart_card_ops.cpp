@@ -1,8 +1,8 @@
 // The emulated reader's operations on smart cards: the contact seat and SAM
 // slots, the ISO/IEC 14443-4 cards of Type A and B, and Type B selection.
-#include "../src/argument_checks.h"
 #include "emulated_reader.h"
 #include "iso14443_4.h"
+#include "vqproto/argument_checks.h"
 #include "vqrf32.h"
 
 namespace vqemu {

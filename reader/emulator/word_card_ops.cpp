@@ -1,8 +1,8 @@
 // The emulated reader's side of the SHC1102 and FM11RF005 operations: each
 // reaches the card that answered the last request (or the selected one) and
 // only a card of its own family.
-#include "../src/argument_checks.h"
 #include "emulated_reader.h"
+#include "vqproto/argument_checks.h"
 #include "word_card.h"
 
 namespace vqemu {

@@ -9,7 +9,7 @@
 #include "../emulator/card.h"
 #include "../emulator/emulated_reader.h"
 #include "../emulator/type_b_card.h"
-#include "../src/frame.h"
+#include "vqproto/frame.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // vqrf32-emu's side of a line.
 #include "../emulator/emulated_reader.h"
 #include "../emulator/request_stream.h"
-#include "../src/frame.h"
+#include "vqproto/frame.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "emu_options.h"
 
-#include "../src/argument_checks.h"
+#include "vqproto/argument_checks.h"
 
 #include <charconv>
 #include <string_view>

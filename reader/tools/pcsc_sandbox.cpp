@@ -1,6 +1,6 @@
 #include "pcsc_sandbox.h"
 
-#include "../src/card_channel.h"
+#include "../links/pcsc/card_channel.h"
 
 #include <cerrno>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "../emulator/emulated_reader.h"
 #include "../emulator/field_config.h"
 #include "../emulator/request_stream.h"
-#include "../src/serial_port.h"
+#include "../links/serial/serial_port.h"
 #include "emu_options.h"
 #include "line_faults.h"
 #include "vpcd_card.h"

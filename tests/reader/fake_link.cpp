@@ -18,14 +18,14 @@ std::vector<uint8_t> FakeLink::exchange(std::span<const uint8_t> request) {
 
 void FakeLinkTest::SetUp() {
     vqemu::reset();
-    previous_ = vq::LinkFactory::instance().setBackend(vq::Transport::Serial, [this](int16_t) {
+    previous_ = vq::LinkFactory::instance().setBackend(vq::PortKind::Com, [this](int16_t) {
         return std::make_unique<FakeLink>([this](const vq::Request& r) { return reader(r); });
     });
 }
 
 void FakeLinkTest::TearDown() {
     vqemu::reset();
-    vq::LinkFactory::instance().setBackend(vq::Transport::Serial, previous_);
+    vq::LinkFactory::instance().setBackend(vq::PortKind::Com, previous_);
 }
 
 int32_t FakeLinkTest::open() {

@@ -1,11 +1,11 @@
 // A link whose reader is a function of the test: it answers each request
-// frame with whatever bytes the test chooses. Installed as the serial
+// frame with whatever bytes the test chooses. Installed as the COM ports'
 // backend, so COM ports open it while port USB keeps the emulated reader.
 #pragma once
 
-#include "src/frame.h"
-#include "src/link.h"
-#include "src/link_factory.h"
+#include "core/link_factory.h"
+#include "vqproto/frame.h"
+#include "vqproto/link.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ private:
 };
 
 // Answers the greeting of vq_init; every later request goes to `reader`.
-// Puts the previous serial backend back at the end.
+// Puts the COM ports' previous backend back at the end.
 class FakeLinkTest : public ::testing::Test {
 protected:
     void SetUp() override;

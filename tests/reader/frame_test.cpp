@@ -1,5 +1,5 @@
 #include "emulator/emulated_reader.h"
-#include "src/frame.h"
+#include "vqproto/frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A fuzz target driven by pseudo-random inputs, so that every test run covers
 // it: random bytes, and mutations of a seed input that gets somewhere.
-#include "src/frame.h"
+#include "vqproto/frame.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,18 @@
 // reader's answer, and handles that do not wait for one another.
 #include "fake_link.h"
 
+#include "core/link_table.h"
+#include "links/pcsc/pcsc_link.h"
+#include "links/serial/serial_link.h"
 #include "vqemu/control.h"
 #include "vqrf32.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <future>
+#include <set>
+#include <string>
+#include <string_view>
 
 using vq::Op;
 using vq::Request;
@@ -107,9 +114,9 @@ TEST_F(FakeLinkTest, PortsOpenTheLinkOfTheirTransport) {
     EXPECT_GT(vq_init(19, 9600), 0); // COM20: the serial backend, here the fake
     auto& factory = vq::LinkFactory::instance();
 
-    auto usb = factory.setBackend(vq::Transport::Usb, {});
+    auto usb = factory.setBackend(vq::PortKind::Usb, {});
     EXPECT_EQ(vq_init(VQRF32_USB, 115200), VQ_INIT_NO_PORT); // no backend
-    factory.setBackend(vq::Transport::Usb, [](int16_t) {
+    factory.setBackend(vq::PortKind::Usb, [](int16_t) {
         struct Unplugged : FakeLink {
             Unplugged() : FakeLink({}) {}
             bool open(int32_t) override { return false; }
@@ -117,8 +124,74 @@ TEST_F(FakeLinkTest, PortsOpenTheLinkOfTheirTransport) {
         return std::make_unique<Unplugged>();
     });
     EXPECT_EQ(vq_init(VQRF32_USB, 115200), VQ_INIT_NO_PORT); // a link that cannot open
-    factory.setBackend(vq::Transport::Usb, usb);
+    factory.setBackend(vq::PortKind::Usb, usb);
     EXPECT_GT(vq_init(VQRF32_USB, 115200), 0);
+}
+
+namespace {
+
+enum class LinkKind { None, Serial, Pcsc };
+
+LinkKind kindOf(const vq::Link* link) {
+    if (dynamic_cast<const vq::SerialLink*>(link)) return LinkKind::Serial;
+    if (dynamic_cast<const vq::PcscLink*>(link)) return LinkKind::Pcsc;
+    return LinkKind::None;
+}
+
+struct DeviceCase {
+    const char* device;
+    const char* prefix;
+    LinkKind link;
+};
+
+} // namespace
+
+class LinkTable : public ::testing::TestWithParam<DeviceCase> {};
+
+// The same table serves every port: a path is a serial device, colons
+// further on or not; a prefix picks its row, and one no row knows opens
+// nothing rather than being tried as a path.
+TEST_P(LinkTable, ADeviceStringOpensTheLinkOfItsPrefix) {
+    const DeviceCase& c = GetParam();
+    EXPECT_EQ(vq::prefixOf(c.device), c.prefix);
+    EXPECT_EQ(kindOf(vq::linkForDevice(c.device).get()), c.link);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, LinkTable,
+    ::testing::Values(
+        DeviceCase{"/dev/ttyUSB0", "", LinkKind::Serial},
+        DeviceCase{"/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0", "", LinkKind::Serial},
+        DeviceCase{"ttyS3", "", LinkKind::Serial}, DeviceCase{"./tcp:emu", "", LinkKind::Serial},
+        DeviceCase{":9600", "", LinkKind::Serial}, DeviceCase{"pcsc:", "pcsc:", LinkKind::Pcsc},
+        DeviceCase{"pcsc:Virtual PCD 00 00", "pcsc:", LinkKind::Pcsc},
+        DeviceCase{"tcp:127.0.0.1:4001", "tcp:", LinkKind::None},
+        DeviceCase{"rfc2217://10.0.0.2:2217", "rfc2217:", LinkKind::None},
+        DeviceCase{"PCSC:ACR", "PCSC:", LinkKind::None}, DeviceCase{"x-y.z+1:", "x-y.z+1:", LinkKind::None}));
+
+TEST(LinkTable, EveryRowHasItsOwnPrefixAndADevicePathHasOne) {
+    std::set<std::string_view> prefixes;
+    for (const vq::Transport& t : vq::transports()) {
+        EXPECT_TRUE(prefixes.insert(t.prefix).second) << t.prefix;
+        EXPECT_EQ(vq::prefixOf(std::string(t.prefix) + "x"), t.prefix);
+    }
+    EXPECT_TRUE(prefixes.count(""));
+}
+
+// VQRF32_USB and VQRF32_COM1-20 go through the table alike: USB does not fall
+// back to the emulated reader for a device it cannot open.
+TEST(LinkTable, APrefixNoLinkKnowsIsAPortThatCannotBeOpened) {
+    vqemu::reset();
+    for (const char* variable : {"VQRF32_USB", "VQRF32_COM2"}) {
+        setenv(variable, "tcp:127.0.0.1:4001", 1);
+        const int16_t port = variable == std::string("VQRF32_USB") ? VQRF32_USB : 1;
+        EXPECT_EQ(vq_init(port, 115200), VQ_INIT_NO_PORT) << variable;
+        EXPECT_EQ(vq_init_485(port, 115200), VQ_INIT_NO_PORT) << variable;
+        unsetenv(variable);
+    }
+    const int32_t h = vq_init(VQRF32_USB, 115200); // unset again: the emulated reader
+    EXPECT_GT(h, 0);
+    EXPECT_EQ(vq_exit(h), VQ_OK);
 }
 
 TEST_F(FakeLinkTest, ASlowReaderStallsOnlyItsOwnHandle) {

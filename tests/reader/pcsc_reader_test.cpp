@@ -1,6 +1,6 @@
 // The PC/SC reader's side of our operations against a scripted channel: what
 // goes to the card, and what comes of answers no real card should give.
-#include "src/pcsc_reader.h"
+#include "links/pcsc/pcsc_reader.h"
 
 #include "vqrf32.h"
 

@@ -1,12 +1,16 @@
 // The library's serial link against vqrf32-emu: operations over the line,
 // ports that cannot open, every baud rate, RS-485 addressing and baud
 // changes, a faulty line, and handles that do not wait for one another.
+#include "links/serial/serial_link.h"
 #include "serial_fixture.h"
-#include "src/serial_link.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <future>
+
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +74,37 @@ TEST_F(SerialTest, PortsThatCannotOpenGiveMinus2AtOnce) {
     // Once closed, the port opens again.
     EXPECT_EQ(vq_exit(h), VQ_OK);
     EXPECT_GT(vq_init(kCom3, 115200), 0);
+}
+
+// A device string is a path unless it starts with a prefix: a path keeps its
+// colons, and a name that starts like a prefix no link knows is never
+// opened as a file, even when a file of that name is there.
+TEST_F(SerialTest, ADevicePathMayHoldColonsButNeverStartsWithAPrefix) {
+    auto& emu = start(kCom3, {"--pty"});
+    char folder[] = "/tmp/vqrf32-prefix.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path line = std::filesystem::path(folder) / "tcp:emu";
+    std::filesystem::create_symlink(emu.path(), line);
+    const auto workingFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    struct Case {
+        std::string device;
+        bool opens;
+    };
+    for (const Case& c : {Case{line.string(), true}, Case{"./tcp:emu", true}, Case{"tcp:emu", false}}) {
+        setenv("VQRF32_COM3", c.device.c_str(), 1);
+        const int32_t h = vq_init(kCom3, 115200);
+        if (c.opens) {
+            EXPECT_GT(h, 0) << c.device;
+            EXPECT_EQ(vq_exit(h), VQ_OK) << c.device;
+        } else {
+            EXPECT_EQ(h, VQ_INIT_NO_PORT) << c.device;
+        }
+    }
+
+    std::filesystem::current_path(workingFolder);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SerialTest, EveryBaudRateOfTheReader) {

@@ -1,0 +1,60 @@
+// Open reader handles and the one exchange that every operation makes.
+#pragma once
+
+#include "vqproto/frame.h"
+#include "vqproto/link.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace vq {
+
+inline constexpr size_t kMaxHandles = 64;
+
+class Connections {
+public:
+    static Connections& instance();
+
+    // Opens a link to the reader on the port and checks that it answers and
+    // speaks our protocol. Returns the handle or a negative VQ_INIT_* code.
+    // A plain handle talks to every reader on the line; an RS-485 one to `address`.
+    int32_t open(int16_t port, int32_t baud, bool rs485, uint8_t address);
+    bool close(int32_t handle);
+    bool isOpen(int32_t handle);
+    // Closes every handle and forgets the bus address.
+    void reset();
+
+    // The RS-485 address that vq_init_485 opens with (vq_set_addr).
+    void setBusAddress(uint8_t address);
+    uint8_t busAddress();
+
+    // Sends op with payload and waits for the answer. Returns the reader's
+    // status; on 0 the answer's payload is in answer (when given). An answer
+    // that is not the reply to this request, or of a size the operation
+    // never has, is a link failure. Only this handle waits meanwhile.
+    int16_t exchange(int32_t handle, Op op, const std::vector<uint8_t>& payload,
+                     std::vector<uint8_t>* answer = nullptr);
+
+    // After the reader took a new address, an RS-485 handle follows it.
+    void followAddress(int32_t handle, uint8_t address);
+
+private:
+    struct Connection {
+        std::mutex mutex; // held for a whole exchange on this handle
+        std::unique_ptr<Link> link;
+        bool rs485 = false;
+        uint8_t address = kBroadcastAddress; // used in RS-485 mode only
+        bool closed = false;
+    };
+    static int16_t exchange(Connection& c, Op op, const std::vector<uint8_t>& payload,
+                            std::vector<uint8_t>* answer);
+    std::shared_ptr<Connection> find(int32_t handle);
+
+    std::mutex mutex_; // guards the table below, never held during an exchange
+    std::map<int32_t, std::shared_ptr<Connection>> open_;
+    uint8_t busAddress_ = kBroadcastAddress;
+    int32_t nextHandle_ = 1;
+};
+
+} // namespace vq
