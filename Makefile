@@ -32,7 +32,7 @@ fuzz: bootstrap
 	build/fuzz/reader/fuzz/frame_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/corpus
 	build/fuzz/reader/fuzz/card_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/card_corpus
 	build/fuzz/keys/fuzz/key_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/key_file_corpus
-	build/fuzz/testing/fuzz/command_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/command_file_corpus
+	build/fuzz/engines/fuzz/command_file_fuzzer -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/command_file_corpus
 	build/fuzz/common/fuzz/card_image_seeds build/fuzz/card_image_corpus
 	build/fuzz/common/fuzz/card_image_fuzzer -max_len=65537 -max_total_time=$${FUZZ_SECONDS:-60} build/fuzz/card_image_corpus
 

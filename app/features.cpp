@@ -3,9 +3,9 @@
 #include "app/shell_commands.h"
 #include "cards/commands.h"
 #include "device/commands.h"
+#include "engines/commands.h"
 #include "keys/commands.h"
 #include "mifare/commands.h"
-#include "testing/commands.h"
 
 namespace app {
 

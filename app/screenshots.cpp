@@ -6,10 +6,10 @@
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
 #include "cards/fm11rf32_dialog.h"
+#include "engines/auto_test_dialog.h"
+#include "engines/param_dialogs.h"
 #include "mifare/whole_card_dialog.h"
 #include "session/command_id.h"
-#include "testing/auto_test_dialog.h"
-#include "testing/param_dialogs.h"
 #include "ui/modal.h"
 #include "ui/prompter.h"
 

@@ -2,8 +2,8 @@
 // operator sees it: 41 card requests, 40 authentications, 256 block reads and
 // 256 dump lines on the emulated reader. Run offscreen. Goal: 100 ms a tick,
 // well inside the timer's second.
+#include "engines/auto_test_dialog.h"
 #include "session/reader_session.h"
-#include "testing/auto_test_dialog.h"
 
 #include "vqemu/control.h"
 #include "vqrf32.h"

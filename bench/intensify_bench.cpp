@@ -1,8 +1,8 @@
 // The Intensify Test's runner: passes of a three-step script through the
 // dialog (offscreen, the result list trimmed as it grows) and headless, as
 // taplab-run makes them. Counters report steps a second.
-#include "testing/intensify_test_dialog.h"
-#include "testing/step_runner.h"
+#include "engines/intensify_test_dialog.h"
+#include "engines/step_runner.h"
 
 #include "vqemu/control.h"
 #include "vqrf32.h"

@@ -4,10 +4,10 @@
 #include "app_fixture.h"
 #include "cards/cpu_card_dialog.h"
 #include "device/device_panel_dialog.h"
+#include "engines/auto_test_dialog.h"
+#include "engines/clear_card_dialog.h"
 #include "screen_reader.h"
 #include "session/command_id.h"
-#include "testing/auto_test_dialog.h"
-#include "testing/clear_card_dialog.h"
 
 #include <set>
 

@@ -1,14 +1,14 @@
 // The program on a PC/SC reader: the MIFARE One dialogs, the Automatic Test
 // and taplab-run, with vqrf32-emu as the card in vpcd's virtual reader.
 #include "app_fixture.h"
+#include "engines/auto_test_dialog.h"
+#include "engines/command_file.h"
 #include "mifare/authentication_dialog.h"
 #include "mifare/block_read_write_dialog.h"
 #include "mifare/value_operation_dialog.h"
 #include "mifare/whole_card_dialog.h"
 #include "pcsc_fixture.h"
 #include "session/command_id.h"
-#include "testing/auto_test_dialog.h"
-#include "testing/command_file.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,7 +3,7 @@
 // with no header, count or checksum. No Qt, so that it can be fuzzed alone.
 #pragma once
 
-#include "testing/operation_script.h"
+#include "engines/operation_script.h"
 
 #include <cstdint>
 #include <span>

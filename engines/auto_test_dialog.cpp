@@ -1,4 +1,4 @@
-#include "testing/auto_test_dialog.h"
+#include "engines/auto_test_dialog.h"
 
 #include "common/sector_layout.h"
 #include "ui/accessibility.h"

@@ -1,5 +1,5 @@
-#include "testing/command_file_format.h"
-#include "testing/operation_script.h"
+#include "engines/command_file_format.h"
+#include "engines/operation_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "testing/junit_report.h"
+#include "engines/junit_report.h"
 
 #include <QFile>
 #include <QSaveFile>

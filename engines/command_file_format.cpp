@@ -1,4 +1,4 @@
-#include "testing/command_file_format.h"
+#include "engines/command_file_format.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
+#include "engines/step_runner.h"
 #include "intensify_fixture.h"
-#include "testing/step_runner.h"
 
 namespace {
 

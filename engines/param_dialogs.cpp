@@ -1,4 +1,4 @@
-#include "testing/param_dialogs.h"
+#include "engines/param_dialogs.h"
 
 #include "mifare/block_rules.h"
 #include "session/sector_key_table.h"

@@ -1,7 +1,7 @@
 #include "app_fixture.h"
 #include "common/sector_layout.h"
+#include "engines/clear_card_dialog.h"
 #include "session/command_id.h"
-#include "testing/clear_card_dialog.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "app_fixture.h"
+#include "engines/intensify_test_dialog.h"
+#include "engines/param_dialogs.h"
 #include "session/command_id.h"
-#include "testing/intensify_test_dialog.h"
-#include "testing/param_dialogs.h"
 #include "ui/accessibility.h"
 
 #include "vqrf32.h"

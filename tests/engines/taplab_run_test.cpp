@@ -1,5 +1,5 @@
 #include "emu_process.h"
-#include "testing/command_file.h"
+#include "engines/command_file.h"
 
 #include <QDir>
 #include <QFile>

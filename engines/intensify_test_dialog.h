@@ -3,8 +3,8 @@
 // again and again, each step's outcome logged in the result list.
 #pragma once
 
+#include "engines/operation_script.h"
 #include "session/reader_session.h"
-#include "testing/operation_script.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
 

@@ -1,8 +1,8 @@
 #include "app_fixture.h"
+#include "engines/auto_test_dialog.h"
 #include "keys/load_key_dialog.h"
 #include "screen_reader.h"
 #include "session/command_id.h"
-#include "testing/auto_test_dialog.h"
 #include "ui/accessibility.h"
 
 #include <QTimer>

@@ -1,6 +1,6 @@
+#include "engines/param_dialogs.h"
 #include "gtest_printers.h"
 #include "scripted_prompter.h"
-#include "testing/param_dialogs.h"
 #include "ui/accessibility.h"
 #include "ui/modal.h"
 

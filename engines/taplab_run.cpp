@@ -1,11 +1,11 @@
 // taplab-run: runs an Intensify Test command file against a reader, without
 // a window, for production lines and CI servers.
 #include "common/clock_text.h"
+#include "engines/command_file.h"
+#include "engines/junit_report.h"
+#include "engines/step_runner.h"
 #include "readerapi/reader.h"
 #include "readerapi/tool_options.h"
-#include "testing/command_file.h"
-#include "testing/junit_report.h"
-#include "testing/step_runner.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "testing/command_file.h"
+#include "engines/command_file.h"
 
 #include "common/bounded_file.h"
-#include "testing/command_file_format.h"
+#include "engines/command_file_format.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
-#include "testing/intensify_test_dialog.h"
+#include "engines/intensify_test_dialog.h"
 
+#include "engines/command_file.h"
+#include "engines/param_dialogs.h"
+#include "engines/step_runner.h"
 #include "session/reader_clock.h"
-#include "testing/command_file.h"
-#include "testing/param_dialogs.h"
-#include "testing/step_runner.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/list_selection.h"

@@ -1,4 +1,4 @@
-#include "testing/step_runner.h"
+#include "engines/step_runner.h"
 
 #include "common/sector_layout.h"
 #include "mifare/block_rules.h"

@@ -1,5 +1,5 @@
 // Command files of any length and content against the command-file parser.
-#include "testing/command_file_format.h"
+#include "engines/command_file_format.h"
 
 #include <cstddef>
 #include <cstdint>

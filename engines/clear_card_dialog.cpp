@@ -1,4 +1,4 @@
-#include "testing/clear_card_dialog.h"
+#include "engines/clear_card_dialog.h"
 
 #include "common/sector_layout.h"
 #include "ui/accessibility.h"

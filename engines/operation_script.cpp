@@ -1,4 +1,4 @@
-#include "testing/operation_script.h"
+#include "engines/operation_script.h"
 
 #include "common/sector_layout.h"
 

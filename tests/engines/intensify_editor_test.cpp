@@ -1,7 +1,7 @@
+#include "engines/command_file_format.h"
+#include "engines/param_dialogs.h"
 #include "intensify_fixture.h"
 #include "screen_reader.h"
-#include "testing/command_file_format.h"
-#include "testing/param_dialogs.h"
 
 #include <QDir>
 #include <QFile>

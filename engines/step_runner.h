@@ -3,8 +3,8 @@
 // the command-line runner share it; it has no widgets.
 #pragma once
 
+#include "engines/operation_script.h"
 #include "readerapi/reader.h"
-#include "testing/operation_script.h"
 
 #include <functional>
 #include <string>

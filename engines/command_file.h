@@ -1,7 +1,7 @@
 // Command files on disk (command_file_format.h).
 #pragma once
 
-#include "testing/operation_script.h"
+#include "engines/operation_script.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "testing/commands.h"
+#include "engines/commands.h"
 
+#include "engines/auto_test_dialog.h"
+#include "engines/clear_card_dialog.h"
+#include "engines/intensify_test_dialog.h"
 #include "session/command_id.h"
 #include "session/session_dialog.h"
-#include "testing/auto_test_dialog.h"
-#include "testing/clear_card_dialog.h"
-#include "testing/intensify_test_dialog.h"
 
 namespace engines {
 
