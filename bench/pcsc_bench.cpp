@@ -3,6 +3,7 @@
 // straight through PC/SC in the same run. Goal: the library at most 1.2 x
 // the plain commands. Runs pcscd in namespaces of its own (as root).
 #include "pcsc_sandbox.h"
+#include "vqemu/control.h"
 #include "vqrf32.h"
 
 #include <winscard.h>
@@ -42,8 +43,9 @@ std::optional<Seconds> plainPcsc() {
                                  answer.data(), &length) == SCARD_S_SUCCESS &&
                    length == expect && answer[length - 2] == 0x90;
         };
-        bool ok = send({0xFF, 0x82, 0x00, 0x00, 0x06, 0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}, 2) &&
-                  send({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, kBlock, 0x60, 0x00}, 2);
+        std::vector<uint8_t> loadKey{0xFF, 0x82, 0x00, 0x00, 0x06};
+        loadKey.insert(loadKey.end(), vqemu::kDefaultKey.begin(), vqemu::kDefaultKey.end());
+        bool ok = send(loadKey, 2) && send({0xFF, 0x86, 0x00, 0x00, 0x05, 0x01, 0x00, kBlock, 0x60, 0x00}, 2);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; ok && i < kReads; ++i)
             ok = send({0xFF, 0xB0, 0x00, kBlock, 0x10}, 18);

@@ -1,5 +1,6 @@
 #include "cards/fm11rf32_dialog.h"
 
+#include "session/sector_key_table.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -11,8 +12,6 @@
 namespace cards {
 
 namespace {
-
-const QString kDefaultKey = QStringLiteral("5E2D9C417A0B");
 
 void box(const QString& text) {
     ui::appMessageBox(text);
@@ -113,7 +112,7 @@ Fm11rf32Dialog::Fm11rf32Dialog(QWidget* parent) : CDialog(parent) {
 }
 
 void Fm11rf32Dialog::initDialog() {
-    key_ = kDefaultKey;
+    key_ = session::SectorKeyTable::factoryKey();
     CDialog::initDialog();
 }
 

@@ -2,6 +2,7 @@
 // back, through any reader the library opens, and images from one format to
 // another.
 #include "common/card_image.h"
+#include "common/factory_key.h"
 #include "dump/card_transfer.h"
 #include "keys/key_file.h"
 #include "mifare/block_rules.h"
@@ -384,18 +385,25 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("taplab-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral(
-        "Reads a whole MIFARE One, S70 or FM11RF32 card into an image file, writes an image back to a card,\n"
-        "or converts an image from one format to another. The extension gives the format: .mfd or .bin (raw\n"
-        "bytes), .eml (one block a line in hexadecimal), .json (with the keys found and the sectors not "
-        "read).\n"
-        "Keys are tried per sector, key A then key B: the key file's key for the sector, each --key, then "
-        "the\n"
-        "factory key 5E2D9C417A0B.\n"
-        "Exit status: 0 done, 1 sectors left unread or not written, 2 bad usage, 3 an image or key file "
-        "that\n"
-        "cannot be read, written or used, 4 the reader could not be opened, 5 no card, 6 a card of another "
-        "kind."));
+    options.setApplicationDescription(
+        QString(QStringLiteral("Reads a whole MIFARE One, S70 or FM11RF32 card into an image file, writes an "
+                               "image back to a card,\n"
+                               "or converts an image from one format to another. The extension gives the "
+                               "format: .mfd or .bin (raw\n"
+                               "bytes), .eml (one block a line in hexadecimal), .json (with the keys found "
+                               "and the sectors not "
+                               "read).\n"
+                               "Keys are tried per sector, key A then key B: the key file's key for the "
+                               "sector, each --key, then "
+                               "the\n"
+                               "factory key %1.\n"
+                               "Exit status: 0 done, 1 sectors left unread or not written, 2 bad usage, 3 an "
+                               "image or key file "
+                               "that\n"
+                               "cannot be read, written or used, 4 the reader could not be opened, 5 no "
+                               "card, 6 a card of another "
+                               "kind."))
+            .arg(QLatin1StringView(common::kFactoryKeyHex.data(), qsizetype(common::kFactoryKeyHex.size()))));
     options.addHelpOption();
     options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write or convert."));

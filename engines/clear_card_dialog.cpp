@@ -1,5 +1,6 @@
 #include "engines/clear_card_dialog.h"
 
+#include "common/factory_key.h"
 #include "common/sector_layout.h"
 #include "ui/accessibility.h"
 #include "ui/toggle_actions.h"
@@ -23,7 +24,7 @@ constexpr std::uint16_t kBeep10ms = 10;
 // A card request's answer when no card is in the field; other failures go on.
 constexpr readerapi::Status kNoCard = 1;
 // The factory transport key, key A of every sector of a fresh card.
-constexpr std::array<std::uint8_t, 6> kTransportKey{0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+constexpr std::array<std::uint8_t, 6> kTransportKey = common::kFactoryKey;
 // The data blocks of sector 0 after the manufacturer's block 0, and those of
 // the other sectors, with the status shown when writing one fails.
 constexpr std::array<std::pair<int, const char*>, 2> kSectorZeroBlocks{{{1, "写块1错误"}, {2, "写块2错误"}}};

@@ -4,6 +4,7 @@
 // them, and the caller then takes the values they opened with.
 #pragma once
 
+#include "session/sector_key_table.h"
 #include "ui/cdialog.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ public:
     void accept() override;
 
     std::uint8_t keyMode = 0;
-    QString key = QStringLiteral("5E2D9C417A0B");
+    QString key = session::SectorKeyTable::factoryKey();
     int sector = 0;
 
     QLabel keyLabel{QStringLiteral("密码:"), this};
@@ -76,8 +77,8 @@ public:
     QString trailer() const { return keyA + accessBits + keyB; }
 
     int sector = 0;
-    QString keyA = QStringLiteral("5E2D9C417A0B");
-    QString keyB = QStringLiteral("5E2D9C417A0B");
+    QString keyA = session::SectorKeyTable::factoryKey();
+    QString keyB = session::SectorKeyTable::factoryKey();
     QString accessBits = QStringLiteral("FF078069");
 
     QLabel sectorLabel{QStringLiteral("扇区："), this};

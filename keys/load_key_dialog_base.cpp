@@ -93,7 +93,7 @@ void LoadKeyDialogBase::layOut(const char* note) {
     lists->addWidget(&keyList);
     const int digitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00"));
     labelList.setFixedWidth(digitWidth + 2 * labelList.frameWidth() + 10);
-    keyList.setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("5E2D9C417A0B")) + 48);
+    keyList.setMinimumWidth(fontMetrics().horizontalAdvance(SectorKeyTable::factoryKey()) + 48);
     keyList.setMinimumHeight(fontMetrics().height() * 16);
     grid->addLayout(lists, 1, 0, 6, 2);
 

@@ -1,5 +1,7 @@
 #include "session/sector_key_table.h"
 
+#include "common/factory_key.h"
+
 #include <Qt>
 
 #include <algorithm>
@@ -8,14 +10,17 @@ namespace session {
 
 const std::array<QuickKey, 3> kQuickKeys{{
     {"7C41E9D0B236", "&7C-36", Qt::Key_F7},
-    {"5E2D9C417A0B", "&5E-0B", Qt::Key_F8},
+    {common::kFactoryKeyHex.data(), "&5E-0B", Qt::Key_F8},
     {"2F86A5C3E19D", "&2F-9D", Qt::Key_F9},
 }};
 
-const QString SectorKeyTable::kFactoryKey = QStringLiteral("5E2D9C417A0B");
+QString SectorKeyTable::factoryKey() {
+    return QString::fromLatin1(common::kFactoryKeyHex.data(),
+                               static_cast<qsizetype>(common::kFactoryKeyHex.size()));
+}
 
 SectorKeyTable::SectorKeyTable() {
-    entries_.fill(kFactoryKey);
+    entries_.fill(factoryKey());
 }
 
 const QString& SectorKeyTable::entry(int sector) const {

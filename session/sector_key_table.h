@@ -34,7 +34,8 @@ class SectorKeyTable {
 public:
     static constexpr int kSize = 64;
     static constexpr int kKeyLength = 12;
-    static const QString kFactoryKey;
+    // The factory key as the key fields show it.
+    static QString factoryKey();
 
     // Every entry holds the factory key.
     SectorKeyTable();

@@ -3,6 +3,7 @@
 // (a first byte for the format and the card, then the file). Without them the
 // fuzzer would seldom build a whole 4 KB image by itself.
 #include "common/card_image.h"
+#include "common/factory_key.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
         if (types[t] == CardType::Fm11rf32)
             image.blocks[0][5] = 0x53; // its selection size, as block 0 holds it
         std::copy_n(image.blocks[0].begin(), image.serial.size(), image.serial.begin());
-        image.keys[1].a = {true, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}};
+        image.keys[1].a = {true, common::kFactoryKey};
         image.blocks[8] = image.blocks[9] = image.blocks[10] = image.blocks[11] = {};
         image.unread[8] = image.unread[9] = image.unread[10] = image.unread[11] = 1;
         for (unsigned f = 0; f < std::size(formats); ++f) {

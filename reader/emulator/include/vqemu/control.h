@@ -6,6 +6,8 @@
 // Everything here is thread-safe.
 #pragma once
 
+#include "common/factory_key.h"
+
 #include "common/card_family.h"
 
 #include <array>
@@ -28,7 +30,7 @@ using Key = std::array<uint8_t, 6>;
 // Serial number of the default card and of cards placed without one.
 inline constexpr uint32_t kDefaultSerial = 0xD43C518Au;
 // Key A and key B of every sector of a fresh card, and the reader's factory keys.
-inline constexpr Key kDefaultKey = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+inline constexpr Key kDefaultKey = common::kFactoryKey;
 inline constexpr uint32_t kDefaultAccessBits = 0xFF078069u; // bytes 6-9 of a trailer
 
 // Places a card in the field; serial 0 means kDefaultSerial. Returns its id.

@@ -4,6 +4,8 @@
 // of ours across commands. Safe to use from several threads at once.
 #pragma once
 
+#include "common/factory_key.h"
+
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -17,7 +19,7 @@ inline constexpr int kKeySectors = 64;
 
 using SectorKey = std::array<uint8_t, 6>;
 // Every key of a fresh reader.
-inline constexpr SectorKey kFactoryKey = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+inline constexpr SectorKey kFactoryKey = common::kFactoryKey;
 
 class KeyMemory {
 public:
