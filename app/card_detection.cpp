@@ -5,17 +5,11 @@ namespace app {
 // The shell stands on the session layer throughout.
 using namespace session;
 
-namespace {
-
-constexpr std::uint8_t kIdleCardsOnly = 0;
-
-} // namespace
-
 CardDetection detectCardType(const readerapi::Reader& reader) {
     using Outcome = CardDetection::Outcome;
     // SHC1102 cards answer only their own request.
-    auto tag = reader.request(kIdleCardsOnly);
-    if (!tag) tag = reader.requestShc1102(kIdleCardsOnly);
+    auto tag = reader.request(readerapi::RequestMode::IdleOnly);
+    if (!tag) tag = reader.requestShc1102(readerapi::RequestMode::IdleOnly);
     if (!tag) return {Outcome::NoCard};
 
     const auto type = common::typeForTag(*tag);

@@ -249,8 +249,8 @@ void CpuCardDialog::resetContactlessCard() {
     std::string meaning;
     if (mode_ == 1) {
         reader_->configCard(kTypeA);
-        const auto card = reader_->card(0);
-        if (card.status() == 1) {
+        const auto card = reader_->card(readerapi::RequestMode::IdleOnly);
+        if (card.status() == readerapi::status::kNoCard) {
             ui::windowMessageBox(this, QStringLiteral("没有寻到卡!"), QStringLiteral("错误提示"));
             return;
         }

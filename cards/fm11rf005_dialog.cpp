@@ -1,5 +1,6 @@
 #include "cards/fm11rf005_dialog.h"
 
+#include "readerapi/key_mode.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -10,9 +11,8 @@ namespace cards {
 namespace {
 
 // The key the dialog loads and verifies with: key A of the first key set, sector 0.
-constexpr std::uint8_t kKeyMode = 0;
+constexpr std::uint8_t kKeyMode = readerapi::keyMode(0, readerapi::KeyKind::A);
 constexpr std::uint8_t kKeySector = 0;
-constexpr std::uint8_t kIdleCardsOnly = 0;
 constexpr std::uint8_t kLastBlock = 15;
 constexpr std::uint8_t kPasswordBlock = 8;
 
@@ -108,8 +108,10 @@ void Fm11rf005Dialog::loadKey() {
 
 void Fm11rf005Dialog::find() {
     // Nothing is taken in: the other fields show their members as last taken in.
-    const auto tag = reader_->request(kIdleCardsOnly);
-    if (!tag) return box(tag.status() == 1 ? QStringLiteral("无卡！") : QStringLiteral("寻卡请求失败！"));
+    const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
+    if (!tag)
+        return box(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡！")
+                                                              : QStringLiteral("寻卡请求失败！"));
     const auto serial = reader_->fm11rf005SerialHex();
     if (!serial) return box(QStringLiteral("寻卡失败"));
     serial_ = QString::fromStdString(*serial).left(kWordDigits);

@@ -1,5 +1,6 @@
 #include "cards/fm11rf32_dialog.h"
 
+#include "readerapi/key_mode.h"
 #include "session/sector_key_table.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -124,9 +125,11 @@ bool Fm11rf32Dialog::sectorInRange() {
 
 void Fm11rf32Dialog::verify() {
     takeIn();
-    const std::uint8_t requestMode = allBox.isChecked() ? 1 : 0;
+    const auto requestMode =
+        allBox.isChecked() ? readerapi::RequestMode::All : readerapi::RequestMode::IdleOnly;
     if (!sectorInRange()) return;
-    const std::uint8_t keyMode = keyBRadio.isChecked() ? 4 : 0;
+    const std::uint8_t keyMode =
+        readerapi::keyMode(0, keyBRadio.isChecked() ? readerapi::KeyKind::B : readerapi::KeyKind::A);
     if (!reader_->card(requestMode)) {
         box(QStringLiteral("寻卡失败"));
         return;

@@ -14,7 +14,6 @@ namespace cards {
 
 namespace {
 
-constexpr std::uint8_t kRequestAll = 1;
 // Passed unchanged to the reader with every command.
 constexpr std::uint8_t kCommandTimeout = 7;
 // The confirmation beep: 100 ms.
@@ -64,7 +63,7 @@ MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
 }
 
 void MifareDesDialog::activate() {
-    const auto tagType = reader_->request(kRequestAll);
+    const auto tagType = reader_->request(readerapi::RequestMode::All);
     if (!tagType) return report(QStringLiteral("寻卡错误：%1").arg(tagType.status()));
     if (*tagType != common::cardFamily(common::CardType::MifareDes).tagType)
         return report(QStringLiteral("此卡不是 MF DES卡"));

@@ -14,7 +14,6 @@ namespace cards {
 namespace {
 
 constexpr std::uint16_t kShc1102TagType = 0x3300;
-constexpr std::uint8_t kIdleCardsOnly = 0;
 constexpr int kLastBlock = 15;
 constexpr int kPasswordBlock = 8;
 
@@ -84,10 +83,10 @@ void Shc1102Dialog::checkPassword() {
         box(message);
         showMembers();
     };
-    const auto tag = reader_->requestShc1102(kIdleCardsOnly);
+    const auto tag = reader_->requestShc1102(readerapi::RequestMode::IdleOnly);
     if (!tag)
-        return finish(tag.status() == 1 ? QStringLiteral("无卡，请放卡在感应区内!!")
-                                        : QStringLiteral("寻卡错误!!"));
+        return finish(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡，请放卡在感应区内!!")
+                                                                 : QStringLiteral("寻卡错误!!"));
     if (*tag != kShc1102TagType) return finish(QStringLiteral("此卡不是ShC1102卡"));
     if (password_.size() != kWordDigits) return finish(QStringLiteral("密码长度错误，必须为8位"));
     // A password that is not eight hexadecimal digits cannot be the card's: it is not sent.

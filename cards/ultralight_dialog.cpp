@@ -77,9 +77,9 @@ bool UltralightDialog::pageInRange() const {
 }
 
 void UltralightDialog::find() {
-    const auto tag = reader_->request(0); // idle cards
+    const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
     if (!tag) {
-        if (tag.status() == 1)
+        if (tag.status() == readerapi::status::kNoCard)
             box(QStringLiteral("无卡"));
         else
             failed("vq_request", tag.status());

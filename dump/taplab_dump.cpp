@@ -1,13 +1,13 @@
 // taplab-dump: whole MIFARE One, S70 and FM11RF32 cards to image files and
 // back, through any reader the library opens, and images from one format to
 // another.
+#include "cli/reader_options.h"
 #include "common/card_image.h"
 #include "common/factory_key.h"
 #include "dump/card_transfer.h"
 #include "keys/key_file.h"
 #include "mifare/block_rules.h"
 #include "readerapi/reader.h"
-#include "readerapi/tool_options.h"
 
 #include "vqrf32.h"
 
@@ -99,7 +99,8 @@ public:
     explicit Program(QCommandLineParser& options) : options_(options) {}
 
     void addOptions() {
-        options_.addOptions({port_, baud_, rs485_, keyFile_, key_, trailers_, force_, type_});
+        readerOptions_.addTo(options_);
+        options_.addOptions({keyFile_, key_, trailers_, force_, type_});
     }
 
     int run() {
@@ -115,9 +116,8 @@ public:
         if (command != u"convert" && options_.isSet(type_))
             return fail(BadUsage, QStringLiteral("--type is an option of convert"));
         if (command == u"convert") {
-            for (const QCommandLineOption* option : {&port_, &baud_, &rs485_, &keyFile_, &key_})
-                if (options_.isSet(*option))
-                    return fail(BadUsage, QStringLiteral("convert takes no reader or key options"));
+            if (readerOptions_.anySet(options_) || options_.isSet(keyFile_) || options_.isSet(key_))
+                return fail(BadUsage, QStringLiteral("convert takes no reader or key options"));
             return convert(files);
         }
         if (files.size() != 1) return fail(BadUsage, QStringLiteral("give one image file\n%1").arg(kUsage));
@@ -131,20 +131,7 @@ public:
 private:
     // Opens the reader and finds the card; a status to end with when it cannot.
     std::optional<int> start(Session& session) {
-        const auto portNo = readerapi::portNumber(options_.value(port_).toStdString());
-        if (!portNo) return fail(BadUsage, QStringLiteral("--port takes USB or COM1 to COM20"));
-        const auto baudRate = readerapi::baudRate(options_.value(baud_).toStdString());
-        if (!baudRate)
-            return fail(
-                BadUsage,
-                QStringLiteral("--baud takes %1").arg(QString::fromStdString(readerapi::baudRatesText())));
-        bool ok = false;
-        int address = 0;
-        if (options_.isSet(rs485_)) {
-            address = options_.value(rs485_).toInt(&ok);
-            if (!ok || address < 0 || address > 254)
-                return fail(BadUsage, QStringLiteral("--rs485 takes a reader address from 0 to 254"));
-        }
+        if (const auto wrong = readerOptions_.take(options_)) return fail(BadUsage, *wrong);
         std::vector<dump::SectorKey> given;
         for (const QString& digits : options_.values(key_)) {
             const auto key = keyOf(digits);
@@ -154,22 +141,19 @@ private:
             given.push_back(*key);
         }
 
-        if (options_.isSet(rs485_)) readerapi::Reader::setBusAddress(static_cast<std::uint8_t>(address));
-        session.reader = readerapi::Reader::open(*portNo, *baudRate,
-                                                 options_.isSet(rs485_) ? readerapi::Reader::Mode::Bus
-                                                                        : readerapi::Reader::Mode::Plain);
-        if (!session.reader.isOpen())
-            return fail(NoReader, QStringLiteral("cannot open the reader on %1 (status %2)")
-                                      .arg(options_.value(port_))
-                                      .arg(session.reader.openResult()));
+        session.reader = readerOptions_.open();
+        if (!session.reader.isOpen()) return fail(NoReader, readerOptions_.openFailure(session.reader));
         session.card = dump::findCard(session.reader);
         switch (session.card.outcome) {
         case dump::CardFound::Outcome::Found:
             break;
         case dump::CardFound::Outcome::NoCard: {
-            QString message = QStringLiteral("no card on the reader (status %1)").arg(session.card.status);
+            QString message =
+                session.card.status == readerapi::status::kNoCard
+                    ? QStringLiteral("no card on the reader (status 1)")
+                    : QStringLiteral("cannot look for a card: %1").arg(cli::statusText(session.card.status));
             // The emulated reader leaves out an entry of its field it cannot use, a bad image say.
-            if (*portNo == VQRF32_USB && qEnvironmentVariableIsEmpty("VQRF32_USB") &&
+            if (readerOptions_.port() == VQRF32_USB && qEnvironmentVariableIsEmpty("VQRF32_USB") &&
                 !qEnvironmentVariableIsEmpty("VQRF32_EMU_CARDS"))
                 message += QStringLiteral("; the emulated reader's field is VQRF32_EMU_CARDS=\"%1\", which "
                                           "leaves out what it cannot use: vqrf32-emu --cards \"%1\" says why")
@@ -348,16 +332,7 @@ private:
     }
 
     QCommandLineParser& options_;
-    const QCommandLineOption port_{QStringLiteral("port"), QStringLiteral("USB (default) or COM1 to COM20."),
-                                   QStringLiteral("port"), QStringLiteral("USB")};
-    const QCommandLineOption baud_{QStringLiteral("baud"),
-                                   QStringLiteral("Baud rate: %1 (default 115200).")
-                                       .arg(QString::fromStdString(readerapi::baudRatesText())),
-                                   QStringLiteral("rate"), QStringLiteral("115200")};
-    const QCommandLineOption rs485_{
-        QStringLiteral("rs485"),
-        QStringLiteral("Open in RS-485 mode, talking to the reader at this address."),
-        QStringLiteral("address")};
+    cli::ReaderOptions readerOptions_;
     const QCommandLineOption keyFile_{
         QStringLiteral("key-file"),
         QStringLiteral("A key file of the sector key table (*.key): each sector's key is tried on it first."),

@@ -1,6 +1,7 @@
 #include "engines/auto_test_dialog.h"
 
 #include "common/sector_layout.h"
+#include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/pump.h"
 #include "ui/reader_text.h"
@@ -141,7 +142,7 @@ void AutoTestDialog::takeFrom(const session::ReaderSession& session) {
 }
 
 void AutoTestDialog::initDialog() {
-    keyTypeIndex_ = keyType_ == 1 ? 0 : 1;
+    keyTypeIndex_ = session::radioOf(session::keyKindOfType(keyType_));
     // The S70 and FM11RF32 use the first key set only.
     if (cardType_ == CardType::MifareS70 || cardType_ == CardType::Fm11rf32) {
         keySet_ = 0;
@@ -170,14 +171,14 @@ void AutoTestDialog::stop() {
 
 void AutoTestDialog::takeOptions() {
     takeIn();
-    keyType_ = keyTypeIndex_ == 0 ? 1 : 0;
+    keyType_ = session::keyTypeOf(session::keyKindOfRadio(keyTypeIndex_));
     showMembers();
 }
 
 std::uint8_t AutoTestDialog::keyMode() const {
     // Only a list entry can be chosen, so the index is always one of the three sets.
     const int set = keySet_ < 0 ? 0 : keySet_;
-    return session::keyMode(set, keyType_ != 1);
+    return readerapi::keyMode(set, session::keyKindOfType(keyType_));
 }
 
 void AutoTestDialog::tick() {

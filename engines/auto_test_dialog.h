@@ -63,7 +63,9 @@ private:
     // Step 1 of a tick: the options from the controls.
     void takeOptions();
     std::uint8_t keyMode() const;
-    std::uint8_t requestMode() const { return haltMode_ != 0 ? 0 : 1; }
+    readerapi::RequestMode requestMode() const {
+        return haltMode_ != 0 ? readerapi::RequestMode::IdleOnly : readerapi::RequestMode::All;
+    }
     // Every sector of the card in the field; false at the first failure.
     bool readCard();
     bool readSectors();

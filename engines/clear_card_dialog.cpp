@@ -2,6 +2,7 @@
 
 #include "common/factory_key.h"
 #include "common/sector_layout.h"
+#include "readerapi/key_mode.h"
 #include "ui/accessibility.h"
 #include "ui/toggle_actions.h"
 
@@ -18,11 +19,9 @@ namespace {
 using common::CardType;
 
 constexpr int kTickMs = 100;
-constexpr std::uint8_t kKeyAMode = 0;
-constexpr std::uint8_t kIdleCardsOnly = 0;
+using readerapi::RequestMode;
+constexpr std::uint8_t kKeyAMode = readerapi::keyMode(0, readerapi::KeyKind::A);
 constexpr std::uint16_t kBeep10ms = 10;
-// A card request's answer when no card is in the field; other failures go on.
-constexpr readerapi::Status kNoCard = 1;
 // The factory transport key, key A of every sector of a fresh card.
 constexpr std::array<std::uint8_t, 6> kTransportKey = common::kFactoryKey;
 // The data blocks of sector 0 after the manufacturer's block 0, and those of
@@ -137,7 +136,7 @@ void ClearCardDialog::tick() {
     if (busy_) return;
     busy_ = true;
     // Idle cards only: a card cleared and halted stays unseen until it leaves the field.
-    if (reader_->card(kIdleCardsOnly).status() == kNoCard) {
+    if (reader_->card(RequestMode::IdleOnly).status() == readerapi::status::kNoCard) {
         busy_ = false;
         return;
     }
@@ -149,7 +148,7 @@ void ClearCardDialog::tick() {
         break;
     case Outcome::Failed:
         // Selected again so that the halt reaches the card.
-        reader_->card(kIdleCardsOnly);
+        reader_->card(RequestMode::IdleOnly);
         reader_->halt();
         break;
     case Outcome::CardGone:
@@ -174,7 +173,8 @@ ClearCardDialog::Outcome ClearCardDialog::clearCard(const readerapi::Block& fill
             return fail(QString::fromUtf8(failure));
     for (int s = 1; s < layout.sectorCount(); ++s) {
         // Taken away: nothing to report and nothing to halt; it is cleared afresh when it returns.
-        if (reader_->card(kIdleCardsOnly).status() == kNoCard) return Outcome::CardGone;
+        if (reader_->card(RequestMode::IdleOnly).status() == readerapi::status::kNoCard)
+            return Outcome::CardGone;
         if (reader_->authenticateWithKeyBytes(kKeyAMode, static_cast<std::uint8_t>(layout.trailer(s)),
                                               kTransportKey) != 0)
             return fail(QStringLiteral("校验密码%1错误").arg(s));

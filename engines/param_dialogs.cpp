@@ -1,6 +1,7 @@
 #include "engines/param_dialogs.h"
 
 #include "mifare/block_rules.h"
+#include "readerapi/key_mode.h"
 #include "session/sector_key_table.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -70,7 +71,8 @@ KeyParamDialog::KeyParamDialog(QWidget* parent, Mode mode) : ParamDialog(parent)
 }
 
 void KeyParamDialog::accept() {
-    keyMode = session::keyMode(std::max(keySetCombo.currentIndex(), 0), !keyARadio.isChecked());
+    keyMode = readerapi::keyMode(std::max(keySetCombo.currentIndex(), 0),
+                                 keyARadio.isChecked() ? readerapi::KeyKind::A : readerapi::KeyKind::B);
     CDialog::accept();
 }
 

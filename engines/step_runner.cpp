@@ -14,11 +14,11 @@ namespace {
 constexpr std::uint16_t kTestBeep = 20;
 constexpr std::size_t kE2Bytes = 50;
 
-constexpr readerapi::Status kLinkFailure = 8;
-constexpr readerapi::Status kNotOpen = 9;
-
 StepOutcome failure(readerapi::Status status, std::string line) {
-    return {true, {std::move(line)}, false, status == kLinkFailure || status == kNotOpen};
+    return {true,
+            {std::move(line)},
+            false,
+            status == readerapi::status::kLinkFailure || status == readerapi::status::kNotOpen};
 }
 
 StepOutcome line(readerapi::Status status, const char* success, const char* failed) {
@@ -69,9 +69,11 @@ StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& op, 
         return line(reader.loadKey(op.param1, op.param2, op.text), "vq_load_key_hex OK!",
                     "vq_load_key_hex Error!");
     case 1: {
-        const auto card = reader.card(options.haltMode ? 0 : 1);
+        const auto card =
+            reader.card(options.haltMode ? readerapi::RequestMode::IdleOnly : readerapi::RequestMode::All);
         if (card) return {false, {"vq_card OK!"}};
-        return failure(card.status(), card.status() == 1 ? "Can't find card!" : "vq_card Error!");
+        return failure(card.status(),
+                       card.status() == readerapi::status::kNoCard ? "Can't find card!" : "vq_card Error!");
     }
     case 2:
         return line(reader.authenticate(op.param1, op.param2), "vq_authentication OK!",

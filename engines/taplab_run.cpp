@@ -1,11 +1,11 @@
 // taplab-run: runs an Intensify Test command file against a reader, without
 // a window, for production lines and CI servers.
+#include "cli/reader_options.h"
 #include "common/clock_text.h"
 #include "engines/command_file.h"
 #include "engines/junit_report.h"
 #include "engines/step_runner.h"
 #include "readerapi/reader.h"
-#include "readerapi/tool_options.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -88,16 +88,8 @@ int main(int argc, char** argv) {
     options.addHelpOption();
     options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The command file to run."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("USB (default) or COM1 to COM20."),
-                                  QStringLiteral("port"), QStringLiteral("USB"));
-    const QCommandLineOption baud(QStringLiteral("baud"),
-                                  QStringLiteral("Baud rate: %1 (default 115200).")
-                                      .arg(QString::fromStdString(readerapi::baudRatesText())),
-                                  QStringLiteral("rate"), QStringLiteral("115200"));
-    const QCommandLineOption rs485(
-        QStringLiteral("rs485"),
-        QStringLiteral("Open in RS-485 mode, talking to the reader at this address."),
-        QStringLiteral("address"));
+    cli::ReaderOptions readerOptions;
+    readerOptions.addTo(options);
     const QCommandLineOption passes(
         QStringLiteral("passes"),
         QStringLiteral("Passes over the script (default 1); 0 runs until interrupted."), QStringLiteral("n"),
@@ -113,28 +105,17 @@ int main(int argc, char** argv) {
             "Write a JUnit XML report to this file (- for standard output, the result lines then go to "
             "standard error). Past 10000 step runs, one test case per step with its counts."),
         QStringLiteral("file"));
-    options.addOptions({port, baud, rs485, passes, halt, ceaseless, junit});
+    options.addOptions({passes, halt, ceaseless, junit});
     if (!options.parse(QCoreApplication::arguments())) return usage(options.errorText());
     if (options.isSet(QStringLiteral("help"))) options.showHelp(Passed);
     if (options.isSet(QStringLiteral("version"))) options.showVersion();
 
     const QStringList files = options.positionalArguments();
     if (files.size() != 1) return usage(QStringLiteral("give one command file"));
-    const auto portNo = readerapi::portNumber(options.value(port).toStdString());
-    if (!portNo) return usage(QStringLiteral("--port takes USB or COM1 to COM20"));
-    const auto baudRate = readerapi::baudRate(options.value(baud).toStdString());
-    if (!baudRate)
-        return usage(
-            QStringLiteral("--baud takes %1").arg(QString::fromStdString(readerapi::baudRatesText())));
+    if (const auto wrong = readerOptions.take(options)) return usage(*wrong);
     bool ok = false;
     const int passCount = options.value(passes).toInt(&ok);
     if (!ok || passCount < 0) return usage(QStringLiteral("--passes takes a number, 0 or more"));
-    int address = 0;
-    if (options.isSet(rs485)) {
-        address = options.value(rs485).toInt(&ok);
-        if (!ok || address < 0 || address > 254)
-            return usage(QStringLiteral("--rs485 takes a reader address from 0 to 254"));
-    }
     if (options.isSet(junit) && options.value(junit).isEmpty())
         return usage(QStringLiteral("--junit takes a file name, or - for standard output"));
 
@@ -158,14 +139,8 @@ int main(int argc, char** argv) {
     if (read.script.empty())
         return fail(BadCommandFile, QStringLiteral("%1 holds no operations").arg(files.front()));
 
-    if (options.isSet(rs485)) readerapi::Reader::setBusAddress(static_cast<std::uint8_t>(address));
-    const readerapi::Reader reader = readerapi::Reader::open(
-        *portNo, *baudRate,
-        options.isSet(rs485) ? readerapi::Reader::Mode::Bus : readerapi::Reader::Mode::Plain);
-    if (!reader.isOpen())
-        return fail(NoReader, QStringLiteral("cannot open the reader on %1 (status %2)")
-                                  .arg(options.value(port))
-                                  .arg(reader.openResult()));
+    const readerapi::Reader reader = readerOptions.open();
+    if (!reader.isOpen()) return fail(NoReader, readerOptions.openFailure(reader));
 
     catchInterrupts();
     // With the report on standard output, the result lines go to standard error.

@@ -1,6 +1,7 @@
 #include "keys/load_key_dialog_base.h"
 
 #include "keys/key_file.h"
+#include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/message_boxes.h"
@@ -135,7 +136,7 @@ void LoadKeyDialogBase::giveBack(session::ReaderSession& session) {
 }
 
 void LoadKeyDialogBase::initDialog() {
-    keyTypeIndex_ = keyType_ == 1 ? 0 : 1;
+    keyTypeIndex_ = session::radioOf(session::keyKindOfType(keyType_));
     labelList.clear();
     for (int row = 0; row < rows_; ++row)
         labelList.addItem(QString::asprintf(variant_.labelFormat, row));
@@ -204,9 +205,9 @@ void LoadKeyDialogBase::modifySelection() {
 
 void LoadKeyDialogBase::download() {
     takeIn();
-    keyType_ = keyARadio.isChecked() ? 1 : 0;
+    keyType_ = session::keyTypeOf(keyARadio.isChecked() ? readerapi::KeyKind::A : readerapi::KeyKind::B);
     if (!variant_.chooseKeySet || keySet_ < 0) keySet_ = 0;
-    const std::uint8_t mode = session::keyMode(keySet_, keyType_ != 1);
+    const std::uint8_t mode = readerapi::keyMode(keySet_, session::keyKindOfType(keyType_));
     // FM11RF32 keys stay in the program: the authentication passes them along.
     const bool toReader = cardType_ != common::CardType::Fm11rf32;
     for (int row = 0; toReader && row < rows_; ++row) {

@@ -1,6 +1,7 @@
 #include "mifare/authentication_dialog.h"
 
 #include "common/sector_layout.h"
+#include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
@@ -85,7 +86,7 @@ void AuthenticationDialog::giveBack(session::ReaderSession& session) {
 }
 
 void AuthenticationDialog::initDialog() {
-    (keyType_ == 1 ? keyARadio : keyBRadio).setChecked(true);
+    (session::keyKindOfType(keyType_) == readerapi::KeyKind::A ? keyARadio : keyBRadio).setChecked(true);
     keySetCombo.setCurrentIndex(keySet_);
     rangeNote.setText(rangeText(cardType_));
     if (firstKeySetOnly(cardType_)) {
@@ -98,14 +99,15 @@ void AuthenticationDialog::initDialog() {
 
 void AuthenticationDialog::authenticate() {
     const int keySet = std::max(keySetCombo.currentIndex(), 0);
-    const auto keyMode = session::keyMode(keySet, !keyARadio.isChecked());
+    const auto keyMode =
+        readerapi::keyMode(keySet, keyARadio.isChecked() ? readerapi::KeyKind::A : readerapi::KeyKind::B);
     const int sector = ui::leadingInt(sectorEdit.text());
     const common::SectorLayout layout = common::SectorLayout::of(cardType_);
     if (layout.sectorCount() > 0 && !layout.hasSector(sector)) {
         ui::informationBox(this, QStringLiteral("SectorNo overflow"));
         return;
     }
-    const auto card = reader_->card(0);
+    const auto card = reader_->card(readerapi::RequestMode::IdleOnly);
     if (!card) {
         serial_ = 0;
         ui::informationBox(this, QStringLiteral("Find card Error!"));

@@ -1,6 +1,7 @@
 #include "mifare/value_operation_dialog.h"
 
 #include "common/sector_layout.h"
+#include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -69,7 +70,7 @@ ValueOperationDialog::ValueOperationDialog(QWidget* parent) : CDialog(parent) {
 
     // The form's order: the key, then sector, start value, value read and the
     // amounts beside "Decrement" and "Increment".
-    form().bindRadio({&keyARadio, &keyBRadio}, keyType_);
+    form().bindRadio({&keyARadio, &keyBRadio}, keyRadio_);
     form().bindInt(sectorEdit, sector_);
     form().bindInt(initEdit, startValue_);
     form().bindInt(readEdit, valueRead_);
@@ -122,12 +123,13 @@ void ValueOperationDialog::chooseRelativeBlock() {
 
 void ValueOperationDialog::run(const Action& action, const std::function<std::int16_t(std::uint8_t)>& call) {
     takeIn();
-    const std::uint8_t keyMode = session::keyMode(0, keyType_ == 1); // the first key set
+    const std::uint8_t keyMode =
+        readerapi::keyMode(0, session::keyKindOfRadio(keyRadio_)); // the first key set
     const auto finish = [this](const char* message) {
         if (message) box(message);
         showMembers();
     };
-    if (!reader_->card(0)) return finish("Find card Error!");
+    if (!reader_->card(readerapi::RequestMode::IdleOnly)) return finish("Find card Error!");
     if (sector_ < 0 || sector_ >= kValueSectors) return finish("Please input an integer range from 0 to 15!");
     if (relativeCombo.currentIndex() < 0) return finish(action.selectMessage);
     if (reader_->authenticate(keyMode, static_cast<std::uint8_t>(sector_)) != 0) {

@@ -59,7 +59,7 @@ private:
     void run(const Action& action, const std::function<std::int16_t(std::uint8_t block)>& call);
 
     const readerapi::Reader* reader_ = nullptr;
-    int keyType_ = 0; // the checked radio: 0 key A, 1 key B
+    int keyRadio_ = 0; // the checked radio: 0 key A, 1 key B
     int sector_ = 1;
     int startValue_ = 1000;
     int valueRead_ = 0;

@@ -1,6 +1,7 @@
 #include "mifare/whole_card_dialog.h"
 
 #include "mifare/block_rules.h"
+#include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -55,7 +56,7 @@ WholeCardDialog::WholeCardDialog(QWidget* parent) : CDialog(parent) {
     dataLabel.setBuddy(&dataEdit);
     layOut();
 
-    form().bindRadio({&keyARadio, &keyBRadio}, keyType_);
+    form().bindRadio({&keyARadio, &keyBRadio}, keyRadio_);
     form().bindText(dataEdit, data_);
     form().bindRadio({&zeroRadio, &ffRadio}, pattern_);
 
@@ -117,7 +118,8 @@ void WholeCardDialog::layOut() {
 }
 
 std::uint8_t WholeCardDialog::keyMode() const {
-    return session::keyMode(0, keyBRadio.isChecked()); // the first key set
+    return readerapi::keyMode(0, keyBRadio.isChecked() ? readerapi::KeyKind::B
+                                                       : readerapi::KeyKind::A); // the first key set
 }
 
 bool WholeCardDialog::anyTicked() const {
@@ -153,7 +155,7 @@ void WholeCardDialog::read() {
     const std::uint8_t mode = keyMode();
     for (int s = 0; s < kSectors; ++s) {
         // A card request for every sector, ticked or not.
-        if (!reader_->card(0)) return box(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
             box(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
@@ -178,7 +180,7 @@ void WholeCardDialog::write() {
                              ui::Icon::Exclamation);
         return;
     }
-    reader_->card(0); // its status is not looked at: the authentication tells
+    reader_->card(readerapi::RequestMode::IdleOnly); // its status is not looked at: the authentication tells
     if (reader_->authenticate(keyMode(), static_cast<std::uint8_t>(s)) != 0)
         return box(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
     if (row < 0) return box(QStringLiteral("Please select the block to write!"));
@@ -204,7 +206,7 @@ void WholeCardDialog::clear() {
     // Sector 0: the manufacturer block and the trailer are only read back.
     if (sectorBoxes[0]->isChecked()) {
         lists[0]->clear();
-        if (!reader_->card(0)) return box(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
         if (reader_->authenticate(mode, 0) != 0) return box(QStringLiteral("Verify key of Sector0 error!"));
         for (int k : {1, 2})
             if (reader_->write(blockOf(0, k), pattern) != 0)
@@ -214,7 +216,7 @@ void WholeCardDialog::clear() {
     }
     for (int s = 1; s < kSectors; ++s) {
         lists[s]->clear();
-        if (!reader_->card(0)) return box(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
             box(QStringLiteral("Verify Key of Sector%1 Error!").arg(s));

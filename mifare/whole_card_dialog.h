@@ -66,8 +66,8 @@ private:
 
     const readerapi::Reader* reader_ = nullptr;
     std::optional<int> chosen_;
-    int keyType_ = 0; // the checked radio: 0 key A, 1 key B
-    int pattern_ = 0; // 0 "00", 1 "FF"
+    int keyRadio_ = 0; // the checked radio: 0 key A, 1 key B
+    int pattern_ = 0;  // 0 "00", 1 "FF"
     QString data_;
 };
 

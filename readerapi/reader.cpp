@@ -162,12 +162,15 @@ Status Reader::resetField(std::uint16_t msec) const {
     return vq_reset(handle(), msec);
 }
 
-Result<std::uint16_t> Reader::request(std::uint8_t mode) const {
-    return fetch<std::uint16_t>([&](std::uint16_t* tag) { return vq_request(handle(), mode, tag); });
+Result<std::uint16_t> Reader::request(RequestMode mode) const {
+    return fetch<std::uint16_t>(
+        [&](std::uint16_t* tag) { return vq_request(handle(), static_cast<std::uint8_t>(mode), tag); });
 }
 
-Result<std::uint16_t> Reader::requestShc1102(std::uint8_t mode) const {
-    return fetch<std::uint16_t>([&](std::uint16_t* tag) { return vq_request_shc1102(handle(), mode, tag); });
+Result<std::uint16_t> Reader::requestShc1102(RequestMode mode) const {
+    return fetch<std::uint16_t>([&](std::uint16_t* tag) {
+        return vq_request_shc1102(handle(), static_cast<std::uint8_t>(mode), tag);
+    });
 }
 
 Result<std::uint32_t> Reader::anticoll() const {
@@ -186,8 +189,9 @@ Result<std::uint8_t> Reader::select2(std::uint32_t serial) const {
     return fetch<std::uint8_t>([&](std::uint8_t* size) { return vq_select2(handle(), serial, size); });
 }
 
-Result<std::uint32_t> Reader::card(std::uint8_t mode) const {
-    return fetch<std::uint32_t>([&](std::uint32_t* serial) { return vq_card(handle(), mode, serial); });
+Result<std::uint32_t> Reader::card(RequestMode mode) const {
+    return fetch<std::uint32_t>(
+        [&](std::uint32_t* serial) { return vq_card(handle(), static_cast<std::uint8_t>(mode), serial); });
 }
 
 Status Reader::halt() const {

@@ -18,6 +18,9 @@ namespace readerapi {
 
 using Block = std::array<std::uint8_t, 16>;
 
+// Which cards a request wakes: those idle in the field, or halted ones too.
+enum class RequestMode : std::uint8_t { IdleOnly = 0, All = 1 };
+
 class Reader {
 public:
     // A reader that is not open.
@@ -71,13 +74,13 @@ public:
     // RF and card requests
     Status configCard(std::uint8_t mode) const;
     Status resetField(std::uint16_t msec) const;
-    Result<std::uint16_t> request(std::uint8_t mode) const;
-    Result<std::uint16_t> requestShc1102(std::uint8_t mode) const;
+    Result<std::uint16_t> request(RequestMode mode) const;
+    Result<std::uint16_t> requestShc1102(RequestMode mode) const;
     Result<std::uint32_t> anticoll() const;
     Result<std::uint32_t> anticoll2() const;
     Result<std::uint8_t> select(std::uint32_t serial) const;
     Result<std::uint8_t> select2(std::uint32_t serial) const;
-    Result<std::uint32_t> card(std::uint8_t mode) const;
+    Result<std::uint32_t> card(RequestMode mode) const;
     Status halt() const;
 
     // MIFARE. Key texts are the 12 characters as typed; the library checks them.

@@ -1,14 +1,12 @@
 // What a reader operation gives back: its status, and on success its value.
 #pragma once
 
-#include <cstdint>
+#include "readerapi/status.h"
+
 #include <optional>
 #include <utility>
 
 namespace readerapi {
-
-// The library's status: 0 success, anything else the failure (vqrf32.h).
-using Status = std::int16_t;
 
 template <class T> class Result {
 public:

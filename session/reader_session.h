@@ -4,6 +4,7 @@
 
 #include "readerapi/reader.h"
 #include "session/card_type.h"
+#include "session/key_kind.h"
 #include "session/sector_key_table.h"
 
 #include <QString>

@@ -25,11 +25,6 @@ struct QuickKey {
 
 extern const std::array<QuickKey, 3> kQuickKeys;
 
-// The key-mode byte of the reader: key set 0-2 for key A, plus 4 for key B.
-constexpr std::uint8_t keyMode(int keySet, bool keyB) {
-    return static_cast<std::uint8_t>(keySet + (keyB ? 4 : 0));
-}
-
 class SectorKeyTable {
 public:
     static constexpr int kSize = 64;

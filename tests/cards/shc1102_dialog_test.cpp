@@ -170,7 +170,7 @@ TEST_F(Shc1102, WriteGuardsTheManufacturerAndPasswordBlocks) {
         SCOPED_TRACE(c.name);
         placeOnly(CardKind::Shc1102);
         const std::size_t shown = prompter.messages().size();
-        ASSERT_TRUE(reader().requestShc1102(0));
+        ASSERT_TRUE(reader().requestShc1102(readerapi::RequestMode::IdleOnly));
         ASSERT_EQ(reader().authShc1102(kFactoryPassword), 0);
         for (ui::Answer a : c.answers)
             prompter.queueAnswer(a);

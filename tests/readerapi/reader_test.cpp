@@ -14,6 +14,7 @@ namespace {
 
 using readerapi::Block;
 using readerapi::Reader;
+using readerapi::RequestMode;
 
 std::vector<vqemu::CallRecord> calls(const std::string& operation) {
     std::vector<vqemu::CallRecord> found;
@@ -38,7 +39,7 @@ protected:
 
     // The default card selected and sector 1 authenticated with the reader's stored key.
     void authenticateSector1() {
-        ASSERT_TRUE(reader.card(0));
+        ASSERT_TRUE(reader.card(RequestMode::IdleOnly));
         ASSERT_EQ(reader.authenticate(0, 1), VQ_OK);
     }
 
@@ -105,7 +106,7 @@ TEST_F(ReaderApi, VersionIsTheReadersText) {
 }
 
 TEST_F(ReaderApi, CardRequestsGiveTheirValues) {
-    const auto tag = reader.request(0);
+    const auto tag = reader.request(RequestMode::IdleOnly);
     ASSERT_TRUE(tag);
     EXPECT_EQ(*tag, 0x0004);
     const auto serial = reader.anticoll();
@@ -115,9 +116,10 @@ TEST_F(ReaderApi, CardRequestsGiveTheirValues) {
     ASSERT_TRUE(size);
     EXPECT_EQ(*size, 0x08);
     EXPECT_EQ(reader.halt(), VQ_OK);
-    EXPECT_EQ(reader.card(0).status(), VQ_NO_CARD) << "a halted card does not answer idle requests";
-    EXPECT_EQ(*reader.card(1), vqemu::kDefaultSerial);
-    EXPECT_EQ(reader.requestShc1102(0).status(), VQ_NO_CARD);
+    EXPECT_EQ(reader.card(RequestMode::IdleOnly).status(), VQ_NO_CARD)
+        << "a halted card does not answer idle requests";
+    EXPECT_EQ(*reader.card(RequestMode::All), vqemu::kDefaultSerial);
+    EXPECT_EQ(reader.requestShc1102(RequestMode::IdleOnly).status(), VQ_NO_CARD);
 }
 
 TEST_F(ReaderApi, BlocksAndValuesRoundTrip) {
@@ -149,7 +151,7 @@ TEST_F(ReaderApi, KeyTextsReachTheLibraryAsTyped) {
                                          "17A0B",
                                          12)),
               VQ_ERR_ARG);
-    ASSERT_TRUE(reader.card(0));
+    ASSERT_TRUE(reader.card(RequestMode::IdleOnly));
     EXPECT_EQ(reader.authenticateWithKey(4, 7, "5E2D9C417A0B"), VQ_OK);
     EXPECT_EQ(calls("vq_authentication_passaddr_hex")[0].args[2], "7");
 }
@@ -191,7 +193,7 @@ TEST_F(ReaderApi, EachMethodMakesItsOwnCall) {
         {"vq_settimehex", [&] { reader.setTime("26061205123000"); }, {"\"26061205123000\""}},
         {"vq_config_card", [&] { reader.configCard(0x41); }, {"65"}},
         {"vq_reset", [&] { reader.resetField(10); }, {"10"}},
-        {"vq_request", [&] { reader.request(1); }, {"1", "out"}},
+        {"vq_request", [&] { reader.request(RequestMode::All); }, {"1", "out"}},
         {"vq_anticoll2", [&] { reader.anticoll2(); }, {"0", "out"}},
         {"vq_select2", [&] { reader.select2(0x11223344); }, {"287454020", "out"}},
         {"vq_authentication", [&] { reader.authenticate(5, 3); }, {"5", "3"}},
@@ -248,7 +250,7 @@ TEST_F(ReaderApi, SmartCardCommandsAndAnswersAsHexadecimalText) {
 
     vqemu::clearField();
     vqemu::placeCard(vqemu::CardKind::MifarePro);
-    ASSERT_TRUE(reader.card(0));
+    ASSERT_TRUE(reader.card(RequestMode::IdleOnly));
     EXPECT_EQ(*reader.proResetHex(), "0B7833800254415050524F");
     ASSERT_TRUE(reader.proCommandHex("00A4040C08F05441504C414201", 7));
     EXPECT_EQ(*reader.proCommandLinkHex("00B0820004", 7, 56), "000102039000");
