@@ -1,6 +1,7 @@
 #include "app/about_dialog.h"
 
 #include "app/resources.h"
+#include "common/program_title.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 
@@ -36,7 +37,7 @@ void AboutDialog::initDialog() {
     versionLine.setText(QStringLiteral("Q5 RF Reader DEMO,Version:V9.0.0.1"));
     noticeLine.setText(QStringLiteral("A test bench for contactless card readers. Use at your own risk."));
     thirdLine.clear();
-    setWindowTitle(QString::fromUtf8(ui::kApplicationTitle));
+    setWindowTitle(QString::fromUtf8(common::kProgramTitle));
 }
 
 } // namespace app

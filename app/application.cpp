@@ -2,6 +2,7 @@
 
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
+#include "common/program_title.h"
 #include "ui/message_boxes.h"
 #include "ui/modal.h"
 
@@ -20,7 +21,7 @@ Application::~Application() = default;
 bool Application::initInstance() {
     // Named for settings, though nothing of a run is kept.
     QCoreApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
-    QCoreApplication::setApplicationName(QString::fromUtf8(ui::kApplicationTitle));
+    QCoreApplication::setApplicationName(QString::fromUtf8(common::kProgramTitle));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/taplab.png")));
 
     frame_ = std::make_unique<CMainFrame>();

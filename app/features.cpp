@@ -1,11 +1,11 @@
 #include "app/features.h"
 
 #include "app/shell_commands.h"
-#include "cards/commands.h"
-#include "device/commands.h"
-#include "engines/commands.h"
-#include "keys/commands.h"
-#include "mifare/commands.h"
+#include "cards/card_commands.h"
+#include "device/device_commands.h"
+#include "engines/engine_commands.h"
+#include "keys/key_commands.h"
+#include "mifare/mifare_commands.h"
 
 namespace app {
 

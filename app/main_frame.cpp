@@ -2,6 +2,7 @@
 
 #include "app/resources.h"
 #include "app/status_panes.h"
+#include "common/program_title.h"
 #include "session/command_id.h"
 #include "session/command_table.h"
 #include "ui/message_boxes.h"
@@ -46,7 +47,7 @@ CMainFrame::CMainFrame(QWidget* parent)
       toolBar_(new QToolBar(QStringLiteral("Tool Bar"), this)), view_(new MainView(this)) {
     loadResources();
     setObjectName(QStringLiteral("mainFrame"));
-    setWindowTitle(QString::fromUtf8(ui::kApplicationTitle));
+    setWindowTitle(QString::fromUtf8(common::kProgramTitle));
     setWindowIcon(QIcon(QStringLiteral(":/icons/taplab.png")));
     setCentralWidget(view_);
     setStatusBar(panes_);
@@ -202,7 +203,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 void CMainFrame::paintEvent(QPaintEvent* event) {
-    setWindowTitle(QString::fromUtf8(ui::kApplicationTitle));
+    setWindowTitle(QString::fromUtf8(common::kProgramTitle));
     QMainWindow::paintEvent(event);
 }
 

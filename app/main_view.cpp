@@ -2,6 +2,7 @@
 
 #include "app/features.h"
 #include "app/status_panes.h"
+#include "common/program_title.h"
 #include "session/command_id.h"
 #include "session/command_table.h"
 #include "ui/message_boxes.h"
@@ -27,7 +28,7 @@ MainView::MainView(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("mainView"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(QString::fromUtf8(ui::kApplicationTitle));
+    setAccessibleName(QString::fromUtf8(common::kProgramTitle));
     registerFeatureCommands(handlers_);
     handlers_.add(command::HelpTopics, [this](CommandContext&) { helpViewer_.show(); });
 }

@@ -16,10 +16,6 @@ constexpr std::uint8_t kKeySector = 0;
 constexpr std::uint8_t kLastBlock = 15;
 constexpr std::uint8_t kPasswordBlock = 8;
 
-void box(const QString& text) {
-    ui::appMessageBox(text);
-}
-
 std::string latin1(const QString& text) {
     return text.toLatin1().toStdString();
 }
@@ -98,10 +94,10 @@ Fm11rf005Dialog::Fm11rf005Dialog(QWidget* parent) : CDialog(parent) {
 void Fm11rf005Dialog::loadKey() {
     takeIn();
     if (key_.size() != kKeyDigits) {
-        box(QStringLiteral("长度必须为12！"));
+        ui::appNotice(QStringLiteral("长度必须为12！"));
     } else {
         const bool loaded = reader_->loadKey(kKeyMode, kKeySector, latin1(key_)) == 0;
-        box(loaded ? QStringLiteral("装载密码成功！") : QStringLiteral("装载密码错误！"));
+        ui::appNotice(loaded ? QStringLiteral("装载密码成功！") : QStringLiteral("装载密码错误！"));
     }
     showMembers();
 }
@@ -110,25 +106,25 @@ void Fm11rf005Dialog::find() {
     // Nothing is taken in: the other fields show their members as last taken in.
     const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
     if (!tag)
-        return box(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡！")
-                                                              : QStringLiteral("寻卡请求失败！"));
+        return ui::appNotice(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡！")
+                                                                        : QStringLiteral("寻卡请求失败！"));
     const auto serial = reader_->fm11rf005SerialHex();
-    if (!serial) return box(QStringLiteral("寻卡失败"));
+    if (!serial) return ui::appNotice(QStringLiteral("寻卡失败"));
     serial_ = QString::fromStdString(*serial).left(kWordDigits);
     showMembers();
 }
 
 void Fm11rf005Dialog::verify() {
     const bool verified = reader_->authenticate(kKeyMode, kKeySector) == 0;
-    box(verified ? QStringLiteral("校验密码成功！") : QStringLiteral("校验密码失败！"));
+    ui::appNotice(verified ? QStringLiteral("校验密码成功！") : QStringLiteral("校验密码失败！"));
 }
 
 void Fm11rf005Dialog::read() {
     takeIn();
     if (address_ > kLastBlock) {
-        box(QStringLiteral("请输入一个在0到15间的数！"));
+        ui::appNotice(QStringLiteral("请输入一个在0到15间的数！"));
     } else if (const auto digits = reader_->readFm11rf005Hex(address_); !digits) {
-        box(QStringLiteral("读卡失败！"));
+        ui::appNotice(QStringLiteral("读卡失败！"));
     } else {
         data_ = QString::fromStdString(*digits).left(kWordDigits);
     }
@@ -138,7 +134,7 @@ void Fm11rf005Dialog::read() {
 void Fm11rf005Dialog::write() {
     takeIn();
     const auto finish = [this](const QString& message) {
-        if (!message.isEmpty()) box(message);
+        if (!message.isEmpty()) ui::appNotice(message);
         showMembers();
     };
     if (data_.size() != kWordDigits) return finish(QStringLiteral("长度必须为8！"));

@@ -12,14 +12,6 @@
 
 namespace cards {
 
-namespace {
-
-void box(const QString& text) {
-    ui::appMessageBox(text);
-}
-
-} // namespace
-
 Fm11rf32Dialog::Fm11rf32Dialog(QWidget* parent) : CDialog(parent) {
     setWindowTitle(QStringLiteral("FM11RF32卡读操作"));
     setObjectName(QStringLiteral("fm11rf32Dialog"));
@@ -119,7 +111,7 @@ void Fm11rf32Dialog::initDialog() {
 
 bool Fm11rf32Dialog::sectorInRange() {
     if (sector_ >= 0 && sector_ < kSectors) return true;
-    box(QStringLiteral("请输入一个0到63的整数！"));
+    ui::appNotice(QStringLiteral("请输入一个0到63的整数！"));
     return false;
 }
 
@@ -131,12 +123,12 @@ void Fm11rf32Dialog::verify() {
     const std::uint8_t keyMode =
         readerapi::keyMode(0, keyBRadio.isChecked() ? readerapi::KeyKind::B : readerapi::KeyKind::A);
     if (!reader_->card(requestMode)) {
-        box(QStringLiteral("寻卡失败"));
+        ui::appNotice(QStringLiteral("寻卡失败"));
         return;
     }
     const auto status = reader_->authenticateWithKey(keyMode, blockOf(kBlocksPerSector - 1),
                                                      keyEdit.text().toLatin1().toStdString());
-    box(status == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"));
+    ui::appNotice(status == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"));
 }
 
 void Fm11rf32Dialog::read() {
@@ -155,7 +147,7 @@ void Fm11rf32Dialog::readSector() {
     for (int i = 0; i < kBlocksPerSector; ++i) {
         const auto digits = reader_->readHex(blockOf(i));
         if (!digits) {
-            box(QStringLiteral("读卡失败%1").arg(i + 1));
+            ui::appNotice(QStringLiteral("读卡失败%1").arg(i + 1));
             return;
         }
         blockList.addItem(QString::fromStdString(*digits));
@@ -172,14 +164,14 @@ void Fm11rf32Dialog::write() {
     const QString text = writeEdit.text();
     const auto selected = blockList.selectedItems();
     if (selected.isEmpty()) {
-        box(QStringLiteral("请选择块!"));
+        ui::appNotice(QStringLiteral("请选择块!"));
         return;
     }
     const int position = blockList.row(selected.front());
     if (!sectorInRange()) return;
     // A block is 16 bytes: a shorter text would leave the library to guess the rest.
     if (text.size() != kBlockDigits) {
-        box(QStringLiteral("数据长度必须为32"));
+        ui::appNotice(QStringLiteral("数据长度必须为32"));
         return;
     }
     if (position == kBlocksPerSector - 1 &&
@@ -188,7 +180,7 @@ void Fm11rf32Dialog::write() {
                              ui::Icon::Exclamation) != ui::Answer::Ok)
         return;
     if (reader_->writeHex(blockOf(position), text.toLatin1().toStdString()) != 0) {
-        box(QStringLiteral("写卡失败!"));
+        ui::appNotice(QStringLiteral("写卡失败!"));
         return;
     }
     readSector();

@@ -19,10 +19,6 @@ constexpr std::uint8_t kCommandTimeout = 7;
 // The confirmation beep: 100 ms.
 constexpr std::uint16_t kBeep = 10;
 
-void report(const QString& text) {
-    ui::appMessageBox(text);
-}
-
 } // namespace
 
 MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
@@ -64,17 +60,17 @@ MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
 
 void MifareDesDialog::activate() {
     const auto tagType = reader_->request(readerapi::RequestMode::All);
-    if (!tagType) return report(QStringLiteral("寻卡错误：%1").arg(tagType.status()));
+    if (!tagType) return ui::appNotice(QStringLiteral("寻卡错误：%1").arg(tagType.status()));
     if (*tagType != common::cardFamily(common::CardType::MifareDes).tagType)
-        return report(QStringLiteral("此卡不是 MF DES卡"));
+        return ui::appNotice(QStringLiteral("此卡不是 MF DES卡"));
     const auto first = reader_->anticoll();
-    if (!first) return report(QStringLiteral("vq_anticoll ERROR：%1").arg(first.status()));
+    if (!first) return ui::appNotice(QStringLiteral("vq_anticoll ERROR：%1").arg(first.status()));
     if (const auto size = reader_->select(*first); !size)
-        return report(QStringLiteral("vq_select ERROR：%1").arg(size.status()));
+        return ui::appNotice(QStringLiteral("vq_select ERROR：%1").arg(size.status()));
     const auto second = reader_->anticoll2();
-    if (!second) return report(QStringLiteral("vq_anticoll2 ERROR：%1").arg(second.status()));
+    if (!second) return ui::appNotice(QStringLiteral("vq_anticoll2 ERROR：%1").arg(second.status()));
     if (const auto size = reader_->select2(*second); !size)
-        return report(QStringLiteral("vq_select2 ERROR：%1").arg(size.status()));
+        return ui::appNotice(QStringLiteral("vq_select2 ERROR：%1").arg(size.status()));
     const auto answer = reader_->proResetHex();
     if (!answer) {
         ui::windowMessageBox(this, QStringLiteral("ERR_CODE=%1").arg(answer.status()),
@@ -89,14 +85,14 @@ void MifareDesDialog::activate() {
 
 void MifareDesDialog::send() {
     const QString digits = commandEdit.text();
-    if (digits.size() / 2 == 0) return report(QStringLiteral("请先输入命令！"));
+    if (digits.size() / 2 == 0) return ui::appNotice(QStringLiteral("请先输入命令！"));
     // Refused whole rather than cut: the reader would run a different command.
     if (digits.size() > kMaxCommandDigits)
-        return report(QStringLiteral("命令数据最多%1个十六进制字符（128字节），现有%2个。")
-                          .arg(kMaxCommandDigits)
-                          .arg(digits.size()));
+        return ui::appNotice(QStringLiteral("命令数据最多%1个十六进制字符（128字节），现有%2个。")
+                                 .arg(kMaxCommandDigits)
+                                 .arg(digits.size()));
     const auto response = reader_->proCommandHex(digits.toStdString(), kCommandTimeout);
-    if (!response) return report(QStringLiteral("vq_pro_commandhex Error:%1").arg(response.status()));
+    if (!response) return ui::appNotice(QStringLiteral("vq_pro_commandhex Error:%1").arg(response.status()));
     responseEdit.setText(QString::fromStdString(*response));
     statusMeaning.setText(QString::fromStdString(answerStatusMeaning(*response)));
     reader_->beep(kBeep);

@@ -17,10 +17,6 @@ constexpr std::uint16_t kShc1102TagType = 0x3300;
 constexpr int kLastBlock = 15;
 constexpr int kPasswordBlock = 8;
 
-void box(const QString& text) {
-    ui::appMessageBox(text);
-}
-
 // The block as the library takes it, one byte. A number the form refused is
 // still held and goes to the library, which refuses it; one that no byte
 // holds is never wrapped round onto a block of the card.
@@ -80,7 +76,7 @@ Shc1102Dialog::Shc1102Dialog(QWidget* parent) : CDialog(parent) {
 void Shc1102Dialog::checkPassword() {
     takeIn();
     const auto finish = [this](const QString& message) {
-        box(message);
+        ui::appNotice(message);
         showMembers();
     };
     const auto tag = reader_->requestShc1102(readerapi::RequestMode::IdleOnly);
@@ -101,19 +97,19 @@ void Shc1102Dialog::read() {
     const auto word =
         block ? reader_->readShc1102(*block) : readerapi::Result<readerapi::Reader::Word>::failure(5);
     if (!word) {
-        box(QStringLiteral("读卡错误！！"));
+        ui::appNotice(QStringLiteral("读卡错误！！"));
         showMembers();
         return;
     }
     data_ = QString::fromStdString(readerapi::toHex(*word));
     showMembers();
-    box(QStringLiteral("读卡成功!!!"));
+    ui::appNotice(QStringLiteral("读卡成功!!!"));
 }
 
 void Shc1102Dialog::write() {
     takeIn();
     const auto finish = [this](const QString& message) {
-        if (!message.isEmpty()) box(message);
+        if (!message.isEmpty()) ui::appNotice(message);
         showMembers();
     };
     if (block_ == 0 || block_ == 1) return finish(QStringLiteral("此卡为厂商数据块，不能修改"));

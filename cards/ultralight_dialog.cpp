@@ -1,5 +1,6 @@
 #include "cards/ultralight_dialog.h"
 
+#include "common/program_title.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 #include "ui/upper_case.h"
@@ -15,12 +16,8 @@ namespace {
 constexpr std::uint16_t kUltralightTag = 0x0044;
 constexpr int kBlockDigits = 32;
 
-void box(const QString& text) {
-    ui::appMessageBox(text);
-}
-
 void failed(const char* what, std::int16_t status) {
-    box(QString::fromLatin1(what) + QStringLiteral(" Error:%1").arg(status));
+    ui::appNotice(QString::fromLatin1(what) + QStringLiteral(" Error:%1").arg(status));
 }
 
 } // namespace
@@ -72,7 +69,7 @@ void UltralightDialog::keyPressEvent(QKeyEvent* event) {
 
 bool UltralightDialog::pageInRange() const {
     if (page_ >= 0 && page_ < kPages) return true;
-    box(QStringLiteral("地址号溢出，必须为0-15"));
+    ui::appNotice(QStringLiteral("地址号溢出，必须为0-15"));
     return false;
 }
 
@@ -80,13 +77,13 @@ void UltralightDialog::find() {
     const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
     if (!tag) {
         if (tag.status() == readerapi::status::kNoCard)
-            box(QStringLiteral("无卡"));
+            ui::appNotice(QStringLiteral("无卡"));
         else
             failed("vq_request", tag.status());
         return;
     }
     if (*tag != kUltralightTag) {
-        box(QStringLiteral("此卡不是 Ultra light 卡"));
+        ui::appNotice(QStringLiteral("此卡不是 Ultra light 卡"));
         return;
     }
     const auto first = reader_->anticoll();
@@ -95,7 +92,7 @@ void UltralightDialog::find() {
     const auto second = reader_->anticoll2();
     if (!second) return failed("vq_anticoll2", second.status());
     if (const auto size = reader_->select2(*second); !size) return failed("vq_select2", size.status());
-    box(QStringLiteral("寻卡成功"));
+    ui::appNotice(QStringLiteral("寻卡成功"));
 }
 
 void UltralightDialog::read() {
@@ -106,7 +103,7 @@ void UltralightDialog::read() {
     // The card answers four pages; only the one asked for is shown.
     data_ = QString::fromStdString(*digits).left(kPageDigits);
     showMembers();
-    box(QStringLiteral("读卡成功"));
+    ui::appNotice(QStringLiteral("读卡成功"));
 }
 
 void UltralightDialog::write() {
@@ -114,11 +111,11 @@ void UltralightDialog::write() {
     if (!pageInRange()) return;
     if (page_ < kFirstDataPage &&
         ui::windowMessageBox(this, QStringLiteral("块%1不是数据块，确实要写吗？").arg(page_),
-                             QString::fromLatin1(ui::kApplicationTitle), ui::Buttons::YesNo,
+                             QString::fromLatin1(common::kProgramTitle), ui::Buttons::YesNo,
                              ui::Icon::Exclamation) != ui::Answer::Yes)
         return;
     if (data_.size() != kPageDigits) {
-        box(QStringLiteral("数据长度必须为8"));
+        ui::appNotice(QStringLiteral("数据长度必须为8"));
         return;
     }
     // The write sends a whole block; the card keeps the first four bytes.
@@ -127,7 +124,7 @@ void UltralightDialog::write() {
             reader_->writeHex(static_cast<std::uint8_t>(page_), block.toLatin1().toStdString()))
         return failed("write", status);
     showMembers();
-    box(QStringLiteral("写卡成功"));
+    ui::appNotice(QStringLiteral("写卡成功"));
 }
 
 } // namespace cards

@@ -32,9 +32,10 @@ struct Json {
     }
 };
 
-class Reader {
+// Parses JSON text into a Json tree, depth and size bounded.
+class JsonParser {
 public:
-    explicit Reader(std::string_view text) : text_(text) {}
+    explicit JsonParser(std::string_view text) : text_(text) {}
 
     bool document(Json& out) {
         skipSpace();
@@ -316,8 +317,8 @@ std::string keyText(const FoundKey& key) {
 
 ImageParse parseJsonImage(std::span<const std::uint8_t> bytes, std::optional<CardType> type) {
     Json root;
-    Reader reader(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!reader.document(root)) return failure("not a JSON card image: " + reader.error());
+    JsonParser parser(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!parser.document(root)) return failure("not a JSON card image: " + parser.error());
     if (root.kind != Json::Kind::Object)
         return failure("not a JSON card image: the text is not a JSON object");
 

@@ -2,10 +2,10 @@
 // bytes 6-9 of the trailer (three access-bit bytes, with their inverted
 // copies, and the user byte) decoded into who may do what with each block
 // and each key part, and encoded back. The card family's published table is
-// in common/access_conditions.h, shared with the emulated card.
+// in common/access_bits.h, shared with the emulated card.
 #pragma once
 
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 
 #include <QString>
 

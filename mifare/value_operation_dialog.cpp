@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kValueSectors = 16; // a MIFARE One card
 
-void box(const char* text) {
-    ui::appMessageBox(QString::fromLatin1(text));
-}
-
 } // namespace
 
 ValueOperationDialog::ValueOperationDialog(QWidget* parent) : CDialog(parent) {
@@ -112,7 +108,7 @@ ValueOperationDialog::ValueOperationDialog(QWidget* parent) : CDialog(parent) {
 void ValueOperationDialog::chooseRelativeBlock() {
     takeIn();
     if (relativeCombo.currentIndex() < 0) {
-        box("Please select relative BlcokNO!");
+        ui::appNotice(QString::fromLatin1("Please select relative BlcokNO!"));
     } else {
         // Worked out only here: a sector changed later keeps this address.
         address_ = relativeCombo.currentIndex() + 4 * sector_;
@@ -126,7 +122,7 @@ void ValueOperationDialog::run(const Action& action, const std::function<std::in
     const std::uint8_t keyMode =
         readerapi::keyMode(0, session::keyKindOfRadio(keyRadio_)); // the first key set
     const auto finish = [this](const char* message) {
-        if (message) box(message);
+        if (message) ui::appNotice(QString::fromLatin1(message));
         showMembers();
     };
     if (!reader_->card(readerapi::RequestMode::IdleOnly)) return finish("Find card Error!");

@@ -17,10 +17,6 @@ namespace {
 constexpr std::uint16_t kBeep10ms = 10;
 constexpr int kTrailerRow = 3;
 
-void box(const QString& text) {
-    ui::appMessageBox(text);
-}
-
 std::uint8_t blockOf(int sector, int row) {
     return static_cast<std::uint8_t>(WholeCardDialog::kBlocksPerSector * sector + row);
 }
@@ -151,26 +147,28 @@ void WholeCardDialog::rowSelected(int sector) {
 void WholeCardDialog::read() {
     for (QListWidget* list : lists)
         list->clear();
-    if (!anyTicked()) return box(QStringLiteral("Please select sector!"));
+    if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
     const std::uint8_t mode = keyMode();
     for (int s = 0; s < kSectors; ++s) {
         // A card request for every sector, ticked or not.
-        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly))
+            return ui::appNotice(QStringLiteral("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
-            box(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
+            ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
             continue;
         }
         for (int k = 0; k < kBlocksPerSector; ++k)
-            if (!readInto(s, blockOf(s, k))) return box(QStringLiteral("Read Block%1 Error!").arg(k));
+            if (!readInto(s, blockOf(s, k)))
+                return ui::appNotice(QStringLiteral("Read Block%1 Error!").arg(k));
     }
     beep();
 }
 
 void WholeCardDialog::write() {
-    if (!chosen_) return box(QStringLiteral("Please select the block to write!"));
+    if (!chosen_) return ui::appNotice(QStringLiteral("Please select the block to write!"));
     takeIn();
-    if (data_.size() != 32) return box(QStringLiteral("Length must be 32!"));
+    if (data_.size() != 32) return ui::appNotice(QStringLiteral("Length must be 32!"));
     const int s = *chosen_;
     const auto selected = lists[s]->selectedItems();
     const int row = selected.isEmpty() ? -1 : lists[s]->row(selected.front());
@@ -182,54 +180,57 @@ void WholeCardDialog::write() {
     }
     reader_->card(readerapi::RequestMode::IdleOnly); // its status is not looked at: the authentication tells
     if (reader_->authenticate(keyMode(), static_cast<std::uint8_t>(s)) != 0)
-        return box(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
-    if (row < 0) return box(QStringLiteral("Please select the block to write!"));
+        return ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
+    if (row < 0) return ui::appNotice(QStringLiteral("Please select the block to write!"));
     if (row == kTrailerRow &&
         ui::windowMessageBox(
             this, QStringLiteral("The Block that you want to write stores the Key,sure to write?"),
             QStringLiteral("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
         return;
     if (reader_->writeHex(blockOf(s, row), data_.toLatin1().toStdString()) != 0)
-        return box(QStringLiteral("Write Error!"));
+        return ui::appNotice(QStringLiteral("Write Error!"));
     lists[s]->clear();
     for (int k = 0; k < kBlocksPerSector; ++k)
-        if (!readInto(s, blockOf(s, k))) return box(QStringLiteral("Read Error!"));
+        if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("Read Error!"));
 }
 
 void WholeCardDialog::clear() {
     takeIn();
     readerapi::Block pattern{};
     pattern.fill(pattern_ == 1 ? 0xFF : 0x00);
-    if (!anyTicked()) return box(QStringLiteral("Please select sector!"));
+    if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
     const std::uint8_t mode = keyMode();
 
     // Sector 0: the manufacturer block and the trailer are only read back.
     if (sectorBoxes[0]->isChecked()) {
         lists[0]->clear();
-        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
-        if (reader_->authenticate(mode, 0) != 0) return box(QStringLiteral("Verify key of Sector0 error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly))
+            return ui::appNotice(QStringLiteral("Find card Error!"));
+        if (reader_->authenticate(mode, 0) != 0)
+            return ui::appNotice(QStringLiteral("Verify key of Sector0 error!"));
         for (int k : {1, 2})
             if (reader_->write(blockOf(0, k), pattern) != 0)
-                return box(QStringLiteral("写0区%1块失败!").arg(k));
+                return ui::appNotice(QStringLiteral("写0区%1块失败!").arg(k));
         for (int k = 0; k < kBlocksPerSector; ++k)
-            if (!readInto(0, blockOf(0, k))) return box(QStringLiteral("读0区%1块失败!").arg(k));
+            if (!readInto(0, blockOf(0, k))) return ui::appNotice(QStringLiteral("读0区%1块失败!").arg(k));
     }
     for (int s = 1; s < kSectors; ++s) {
         lists[s]->clear();
-        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return box(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly))
+            return ui::appNotice(QStringLiteral("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
-            box(QStringLiteral("Verify Key of Sector%1 Error!").arg(s));
+            ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error!").arg(s));
             continue;
         }
         for (int k = 0; k < kBlocksPerSector; ++k) {
             // The trailer is only read back.
             if (k != kTrailerRow && reader_->write(blockOf(s, k), pattern) != 0)
-                return box(QStringLiteral("写块%1失败!").arg(k));
-            if (!readInto(s, blockOf(s, k))) return box(QStringLiteral("读块%1失败!").arg(k));
+                return ui::appNotice(QStringLiteral("写块%1失败!").arg(k));
+            if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("读块%1失败!").arg(k));
         }
     }
-    box(QStringLiteral("Clear card Success!"));
+    ui::appNotice(QStringLiteral("Clear card Success!"));
     beep();
 }
 

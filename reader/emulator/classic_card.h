@@ -2,7 +2,7 @@
 #pragma once
 
 #include "card.h"
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 #include "common/sector_layout.h"
 
 namespace vqemu {

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "cards/cpu_card_dialog.h"
+#include "common/program_title.h"
 #include "session/command_id.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -88,7 +89,7 @@ TEST_F(CpuCard, AFailedSlotSelectionKeepsTheEarlierSlotForTheParameters) {
     EXPECT_EQ(prompter.messageTexts(),
               (QStringList{"ERR_CODE=8", "“请填入一个在0和255之间的整数。”", "设置cpu卡参数成功"}));
     EXPECT_EQ(prompter.messages()[0].caption, "设置SAM2错误提示");
-    EXPECT_EQ(prompter.messages()[2].caption, ui::kApplicationTitle);
+    EXPECT_EQ(prompter.messages()[2].caption, common::kProgramTitle);
     EXPECT_EQ(vqemu::readerState().cpuSeat, 0x0F);
 }
 
@@ -228,9 +229,9 @@ TEST_F(CpuCard, FieldOffAndResetReportOnlyTheirFailures) {
     EXPECT_EQ(calls("vq_reset")[0].args[1], "0");
     EXPECT_EQ(calls("vq_reset")[1].args[1], "10");
     EXPECT_EQ(prompter.messages(),
-              (std::vector<ui::Message>{{ui::BoxKind::Application, ui::kApplicationTitle,
+              (std::vector<ui::Message>{{ui::BoxKind::Application, common::kProgramTitle,
                                          ui::Icon::Exclamation, "Close the RF failed!", ui::Buttons::Ok},
-                                        {ui::BoxKind::Application, ui::kApplicationTitle,
+                                        {ui::BoxKind::Application, common::kProgramTitle,
                                          ui::Icon::Exclamation, "Reset the RF failed!", ui::Buttons::Ok}}));
 }
 
@@ -317,7 +318,7 @@ TEST_F(CpuCard, EachFailureShowsItsStatusOnceAndLeavesTheAnswersAlone) {
         {nothing,
          "vq_setcpupara",
          [](CpuCardDialog& d) { d.parametersButton.click(); },
-         {ui::BoxKind::Window, ui::kApplicationTitle, ui::Icon::None, "设置cpu卡参数错误", ui::Buttons::Ok}},
+         {ui::BoxKind::Window, common::kProgramTitle, ui::Icon::None, "设置cpu卡参数错误", ui::Buttons::Ok}},
         {nothing, "vq_cpureset_hex", [](CpuCardDialog& d) { d.contactResetButton.click(); },
          error("ERR_CODE=8")},
         {[](CpuCardDialog& d) { d.contactResetButton.click(); }, "vq_cpuapdu_hex",

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "cards/mifare_des_dialog.h"
+#include "common/program_title.h"
 #include "session/command_id.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -59,7 +60,7 @@ TEST_F(MifareDes, AMifareOneCardIsRefusedBeforeAnyAnticollision) {
     dialog([](MifareDesDialog& d) { d.resetButton.click(); });
     EXPECT_EQ(readerCalls(), std::vector<std::string>{"vq_request"});
     EXPECT_EQ(prompter.messageTexts(), QStringList{"此卡不是 MF DES卡"});
-    EXPECT_EQ(prompter.messages()[0].caption, ui::kApplicationTitle);
+    EXPECT_EQ(prompter.messages()[0].caption, common::kProgramTitle);
     EXPECT_EQ(prompter.messages()[0].icon, ui::Icon::Exclamation);
 }
 
@@ -87,7 +88,7 @@ TEST_F(MifareDes, EachActivationStepNamesItsFailureAndNothingBeeps) {
         EXPECT_EQ(prompter.messages().back().text, k.message);
         EXPECT_EQ(prompter.messages().back().caption, QString(k.operation) == "vq_pro_resethex"
                                                           ? QStringLiteral("错误提示")
-                                                          : ui::kApplicationTitle);
+                                                          : common::kProgramTitle);
         EXPECT_EQ(beeps(), 0u) << k.operation;
     }
 }

@@ -1,6 +1,6 @@
 #include "dump/card_transfer.h"
 
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 #include "vqemu/control.h"
 #include "vqrf32.h"
 

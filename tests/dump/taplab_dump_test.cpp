@@ -1,6 +1,6 @@
 // taplab-dump as people run it: the program, started by the tests, on its own
 // emulated reader (a field from an image) or on vqrf32-emu over a serial line.
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 #include "common/card_image.h"
 #include "emu_process.h"
 #include "keys/key_file.h"

@@ -1,7 +1,7 @@
 // Keys, authentication and the access conditions of MIFARE Classic cards.
 #include "emulator_fixture.h"
 
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 
 #include <array>
 #include <cstring>

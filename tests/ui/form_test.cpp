@@ -1,3 +1,4 @@
+#include "common/program_title.h"
 #include "scripted_prompter.h"
 #include "ui/form.h"
 #include "ui/message_boxes.h"
@@ -15,7 +16,7 @@ namespace {
 using ui::Message;
 
 Message standardMessage(const char* text) {
-    return {ui::BoxKind::Application, QString::fromUtf8(ui::kApplicationTitle), ui::Icon::Exclamation,
+    return {ui::BoxKind::Application, QString::fromUtf8(common::kProgramTitle), ui::Icon::Exclamation,
             QString::fromUtf8(text), ui::Buttons::Ok};
 }
 

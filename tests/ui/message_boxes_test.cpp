@@ -1,3 +1,4 @@
+#include "common/program_title.h"
 #include "scripted_prompter.h"
 #include "ui/message_boxes.h"
 
@@ -17,7 +18,7 @@ using ui::Buttons;
 using ui::Icon;
 using ui::Message;
 
-const QString title = QString::fromUtf8(ui::kApplicationTitle);
+const QString title = QString::fromUtf8(common::kProgramTitle);
 
 TEST(MessageBoxes, CaptionAndIconFollowTheKindOfBox) {
     ui::ScriptedPrompter prompter;

@@ -1,4 +1,4 @@
-#include "common/access_conditions.h"
+#include "common/access_bits.h"
 
 namespace common {
 

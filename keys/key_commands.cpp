@@ -1,4 +1,4 @@
-#include "keys/commands.h"
+#include "keys/key_commands.h"
 
 #include "keys/load_key_dialog.h"
 #include "keys/load_key_s70_dialog.h"

@@ -1,4 +1,4 @@
-#include "cards/commands.h"
+#include "cards/card_commands.h"
 
 #include "cards/cpu_card_dialog.h"
 #include "cards/fm11rf005_dialog.h"

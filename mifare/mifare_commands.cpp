@@ -1,4 +1,4 @@
-#include "mifare/commands.h"
+#include "mifare/mifare_commands.h"
 
 #include "mifare/authentication_dialog.h"
 #include "mifare/block_read_write_dialog.h"

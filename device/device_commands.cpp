@@ -1,4 +1,4 @@
-#include "device/commands.h"
+#include "device/device_commands.h"
 
 #include "device/device_panel_dialog.h"
 #include "device/rs485_dialog.h"

@@ -1,4 +1,4 @@
-#include "engines/commands.h"
+#include "engines/engine_commands.h"
 
 #include "engines/auto_test_dialog.h"
 #include "engines/clear_card_dialog.h"
