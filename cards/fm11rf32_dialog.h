@@ -3,6 +3,7 @@
 // the block of the line chosen.
 #pragma once
 
+#include "common/sector_layout.h"
 #include "session/reader_session.h"
 #include "ui/cdialog.h"
 
@@ -21,8 +22,8 @@ class Fm11rf32Dialog : public ui::CDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kSectors = 64;
-    static constexpr int kBlocksPerSector = 4;
+    static constexpr int kSectors = common::SectorLayout::of(common::CardType::Fm11rf32).sectorCount();
+    static constexpr int kBlocksPerSector = common::SectorLayout::kSmallSectorBlocks;
     static constexpr int kKeyLength = 12;
     static constexpr int kBlockDigits = 32;
 

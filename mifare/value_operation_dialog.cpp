@@ -12,7 +12,10 @@ namespace mifare {
 
 namespace {
 
-constexpr int kValueSectors = 16; // a MIFARE One card
+// The dialog works on a MIFARE One card.
+constexpr common::SectorLayout kLayout = common::SectorLayout::of(common::CardType::MifareOne);
+constexpr int kValueSectors = kLayout.sectorCount();
+constexpr int kBlocks = common::SectorLayout::kSmallSectorBlocks;
 
 } // namespace
 
@@ -111,7 +114,7 @@ void ValueOperationDialog::chooseRelativeBlock() {
         ui::appNotice(QString::fromLatin1("Please select relative BlcokNO!"));
     } else {
         // Worked out only here: a sector changed later keeps this address.
-        address_ = relativeCombo.currentIndex() + 4 * sector_;
+        address_ = relativeCombo.currentIndex() + kBlocks * sector_;
         addressNote.setText(QString::asprintf("Absolute Address:%2d", address_));
     }
     showMembers();
@@ -132,7 +135,7 @@ void ValueOperationDialog::run(const Action& action, const std::function<std::in
         statusText.clear();
         return finish(action.authenticationMessage);
     }
-    if (address_ % 4 == 3) return finish(action.keyBlockMessage);
+    if (address_ % kBlocks == kBlocks - 1) return finish(action.keyBlockMessage);
     if (call(static_cast<std::uint8_t>(address_)) != 0) {
         statusText.clear();
         return finish(action.errorMessage);

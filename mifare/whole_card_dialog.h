@@ -4,6 +4,7 @@
 // Always the 1K layout and the first key set, whatever the session's card type.
 #pragma once
 
+#include "common/sector_layout.h"
 #include "session/reader_session.h"
 #include "ui/cdialog.h"
 
@@ -24,8 +25,9 @@ class WholeCardDialog : public ui::CDialog {
     Q_OBJECT
 
 public:
-    static constexpr int kSectors = 16;
-    static constexpr int kBlocksPerSector = 4;
+    // A MIFARE One card.
+    static constexpr int kSectors = common::SectorLayout::of(common::CardType::MifareOne).sectorCount();
+    static constexpr int kBlocksPerSector = common::SectorLayout::kSmallSectorBlocks;
 
     explicit WholeCardDialog(QWidget* parent = nullptr);
 

@@ -2,7 +2,8 @@
 // the port names and the baud rates of the program's port list.
 #pragma once
 
-#include <array>
+#include "common/baud_rates.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,9 +11,7 @@
 
 namespace readerapi {
 
-// The rates a reader can be opened at, in the order of the baud lists.
-inline constexpr std::array<std::int32_t, 10> kBaudRates{1200,  2400,  4800,  9600,  14400,
-                                                         19200, 28800, 38400, 57600, 115200};
+using common::kBaudRates;
 
 // USB (any case) or COM1 to COM20: the library's port number.
 std::optional<std::int16_t> portNumber(std::string_view name);

@@ -1,5 +1,6 @@
 #include "vqproto/argument_checks.h"
 
+#include "common/baud_rates.h"
 #include "vqrf32.h"
 
 #include <algorithm>
@@ -23,8 +24,7 @@ bool validKeyMode(uint8_t mode) {
 }
 
 bool validBaud(int32_t baud) {
-    static constexpr int32_t rates[] = {1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600, 115200};
-    return std::find(std::begin(rates), std::end(rates), baud) != std::end(rates);
+    return std::find(common::kBaudRates.begin(), common::kBaudRates.end(), baud) != common::kBaudRates.end();
 }
 
 bool validReaderAddress(uint8_t address) {

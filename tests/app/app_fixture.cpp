@@ -34,3 +34,18 @@ std::vector<std::string> AppTest::operations() {
         names.push_back(call.operation);
     return names;
 }
+
+std::vector<std::string> AppTest::readerOperations() {
+    std::vector<std::string> names;
+    for (const auto& name : operations())
+        if (name != "a_hex" && name != "hex_a") names.push_back(name);
+    return names;
+}
+
+ui::Message AppTest::application(const QString& text, ui::Buttons buttons) {
+    return {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation, text, buttons};
+}
+
+ui::Message AppTest::information(const QString& text) {
+    return {ui::BoxKind::Window, "Information", ui::Icon::Information, text, ui::Buttons::Ok};
+}

@@ -26,6 +26,13 @@ protected:
     // The logged calls of one operation, and the names of every logged call.
     static std::vector<vqemu::CallRecord> calls(const std::string& operation);
     static std::vector<std::string> operations();
+    // The same without the hexadecimal conversions, which talk to no reader.
+    static std::vector<std::string> readerOperations();
+
+    // The boxes the program shows: an application box under the program's
+    // title, and a dialog's information box.
+    static ui::Message application(const QString& text, ui::Buttons buttons = ui::Buttons::Ok);
+    static ui::Message information(const QString& text);
 
     // Runs a command whose dialog the handler then plays the operator in.
     template <class D> void runDialog(int command, std::function<void(D&)> handler) {

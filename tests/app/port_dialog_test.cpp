@@ -15,14 +15,6 @@ namespace c = session::command;
 using app::PortDialog;
 using Args = std::vector<std::string>;
 
-ui::Message information(const char* text) {
-    return {ui::BoxKind::Window, "Information", ui::Icon::Information, text, ui::Buttons::Ok};
-}
-
-ui::Message application(const QString& text) {
-    return {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation, text, ui::Buttons::Ok};
-}
-
 bool ended(const PortDialog& d) {
     return d.result() == QDialog::Accepted;
 }
@@ -30,12 +22,7 @@ bool ended(const PortDialog& d) {
 class PortDialogTest : public AppTest {
 protected:
     // Runs Open Port; handler plays the operator in the dialog.
-    void openPort(std::function<void(PortDialog&)> handler) {
-        prompter.queueModal<PortDialog>(std::move(handler));
-        vqemu::clearCallLog();
-        ASSERT_TRUE(frame->runCommand(c::OpenPort));
-        EXPECT_EQ(prompter.unused(), 0u);
-    }
+    void openPort(std::function<void(PortDialog&)> handler) { runDialog(c::OpenPort, std::move(handler)); }
 };
 
 TEST_F(PortDialogTest, OpensWithTheSessionSelectionAndPlainMode) {

@@ -38,10 +38,6 @@ protected:
         ASSERT_TRUE(frame->runCommand(session::command::OpenPort));
     }
 
-    static ui::Message application(const char* text) {
-        return {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation, text, ui::Buttons::Ok};
-    }
-
     std::unique_ptr<vqemu::EmuProcess> emu;
 };
 

@@ -18,14 +18,6 @@ protected:
         placeOnly(kind_);
     }
 
-    // Calls to the reader, without the conversions that need none.
-    static std::vector<std::string> readerOperations() {
-        std::vector<std::string> names;
-        for (const auto& name : operations())
-            if (name != "a_hex" && name != "hex_a") names.push_back(name);
-        return names;
-    }
-
     static QString hex(const vqemu::Block& block) {
         QString digits;
         for (std::uint8_t b : block)

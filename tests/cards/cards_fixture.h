@@ -27,9 +27,6 @@ protected:
         const auto& all = prompter.messages();
         return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
     }
-    static ui::Message application(const QString& text, ui::Buttons buttons = ui::Buttons::Ok) {
-        return {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation, text, buttons};
-    }
 
     vqemu::CardId card = 0;
 };

@@ -13,10 +13,6 @@ namespace {
 namespace c = session::command;
 using device::Rs485Dialog;
 
-ui::Message app(const QString& text) {
-    return {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation, text, ui::Buttons::Ok};
-}
-
 class Rs485 : public AppTest {
 protected:
     void SetUp() override { openUsb(); }
@@ -35,7 +31,8 @@ TEST_F(Rs485, BaudIndexGoesBackOnlyThroughExit) {
     });
     EXPECT_EQ(session().baudIndex, 8);
     EXPECT_EQ(calls("vq_changebaud_485").at(0).args.at(1), "57600");
-    EXPECT_EQ(prompter.messages().back(), app("改变波特率成功，请复位读写器电源并重新运行演示程序！"));
+    EXPECT_EQ(prompter.messages().back(),
+              application("改变波特率成功，请复位读写器电源并重新运行演示程序！"));
 
     runDialog<Rs485Dialog>(c::Rs485, [](Rs485Dialog& d) {
         d.baudCombo.setCurrentIndex(3);
@@ -52,7 +49,7 @@ TEST_F(Rs485, AFailedBaudChangeStillMovesTheIndex) {
         d.changeBaudButton.click();
         d.exitButton.click();
     });
-    EXPECT_EQ(prompter.messages().back(), app("改变波特率失败！"));
+    EXPECT_EQ(prompter.messages().back(), application("改变波特率失败！"));
     EXPECT_EQ(session().baudIndex, 2);
 }
 
@@ -84,9 +81,9 @@ TEST_F(Rs485, AnAddressOutOfRangeStopsEveryAction) {
         d.exitButton.click();
         d.reject();
     });
-    const ui::Message range = app("“请填入一个在0和255之间的整数。”");
+    const ui::Message range = application("“请填入一个在0和255之间的整数。”");
     EXPECT_EQ(prompter.messages(),
-              (std::vector<ui::Message>{range, range, range, range, app("请键入一个整数。")}));
+              (std::vector<ui::Message>{range, range, range, range, application("请键入一个整数。")}));
     EXPECT_EQ(operations(), std::vector<std::string>{}) << "no library call";
     EXPECT_EQ(vqemu::readerState().address, 1);
     EXPECT_EQ(session().baudIndex, 9);

@@ -27,10 +27,6 @@ protected:
     QTemporaryDir dir;
 };
 
-ui::Message information(const QString& text) {
-    return {ui::BoxKind::Window, "Information", ui::Icon::Information, text, ui::Buttons::Ok};
-}
-
 TEST_F(Editor, AddAsksTheParametersAndDescribesTheEntry) {
     intensify([this](IntensifyTestDialog& d) {
         prompter.queueModal<engines::KeyParamDialog>([](engines::KeyParamDialog& p) {

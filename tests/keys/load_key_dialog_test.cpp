@@ -18,10 +18,6 @@ namespace c = session::command;
 using keys::LoadKeyDialog;
 using keys::LoadKeyS70Dialog;
 
-ui::Message information(const QString& text) {
-    return {ui::BoxKind::Window, "Information", ui::Icon::Information, text, ui::Buttons::Ok};
-}
-
 QStringList rowsOf(const QListWidget& list) {
     QStringList rows;
     for (int i = 0; i < list.count(); ++i)

@@ -11,7 +11,7 @@ using mifare::AuthenticationDialog;
 using Authentication = MifareTest;
 
 TEST_F(Authentication, OpensWithTheSessionValues) {
-    run<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
+    runDialog<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
         EXPECT_EQ(d.windowTitle(), "Authentication");
         EXPECT_TRUE(d.keyARadio.isChecked());
         EXPECT_EQ(d.keySetCombo.currentText(), "Key Mode1");
@@ -53,7 +53,7 @@ TEST_F(Authentication, KeyModeAndSectorReachTheReader) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.sector);
         frame->runCommand(k.setType);
-        run<AuthenticationDialog>(c::Authentication, [&k](AuthenticationDialog& d) {
+        runDialog<AuthenticationDialog>(c::Authentication, [&k](AuthenticationDialog& d) {
             EXPECT_EQ(d.rangeNote.text(), k.note);
             EXPECT_EQ(d.keySetCombo.isEnabled(), k.keySetEnabled);
             (k.keyB ? d.keyBRadio : d.keyARadio).setChecked(true);
@@ -75,7 +75,7 @@ TEST_F(Authentication, Fm11rf32SendsTheSessionsKeyOfTheSector) {
     vqemu::placeCard(vqemu::CardKind::Fm11rf32);
     frame->runCommand(c::SetFm11rf32);
     const auto authenticate = [this](const char* sector) {
-        run<AuthenticationDialog>(c::Authentication, [sector](AuthenticationDialog& d) {
+        runDialog<AuthenticationDialog>(c::Authentication, [sector](AuthenticationDialog& d) {
             d.sectorEdit.setText(sector);
             d.authButton.click();
         });
@@ -100,7 +100,7 @@ TEST_F(Authentication, RefusedSectorsAndMissingCards) {
     for (const Case& k : {Case{c::SetMifareOne, "-1"}, Case{c::SetMifareOne, "16"},
                           Case{c::SetMifareS70, "40"}, Case{c::SetFm11rf32, "64"}}) {
         frame->runCommand(k.setType);
-        run<AuthenticationDialog>(c::Authentication, [&k](AuthenticationDialog& d) {
+        runDialog<AuthenticationDialog>(c::Authentication, [&k](AuthenticationDialog& d) {
             d.sectorEdit.setText(k.sector);
             d.authButton.click();
             EXPECT_NE(d.result(), QDialog::Accepted) << "the dialog stays open";
@@ -111,7 +111,7 @@ TEST_F(Authentication, RefusedSectorsAndMissingCards) {
     }
     frame->runCommand(c::SetMifareOne);
     vqemu::clearField();
-    run<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
+    runDialog<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
         d.sectorEdit.setText("3");
         d.authButton.click();
         EXPECT_EQ(d.serial(), 0u);
@@ -125,14 +125,14 @@ TEST_F(Authentication, RefusedSectorsAndMissingCards) {
 TEST_F(Authentication, OkLeavesTheSectorAndTheSerialNumber) {
     vqemu::clearField();
     vqemu::placeCard(vqemu::CardKind::MifareOne, 0x00A1B2C3);
-    run<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
+    runDialog<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
         d.sectorEdit.setText("3");
         d.authButton.click();
     });
     EXPECT_EQ(prompter.messages().back(), information("Authentication OK!"));
     EXPECT_EQ(session().sectorNo, 3);
     EXPECT_EQ(pane(3), "CARD SN:A1B2C3");
-    run<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
+    runDialog<AuthenticationDialog>(c::Authentication, [](AuthenticationDialog& d) {
         EXPECT_EQ(d.sectorEdit.text(), "3");
         d.exitButton.click();
     });

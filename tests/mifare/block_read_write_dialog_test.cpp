@@ -17,14 +17,14 @@ using mifare::BlockReadWriteDialog;
 class BlockReadWrite : public MifareTest {
 protected:
     void authenticate(const char* sector) {
-        run<AuthenticationDialog>(c::Authentication, [sector](AuthenticationDialog& d) {
+        runDialog<AuthenticationDialog>(c::Authentication, [sector](AuthenticationDialog& d) {
             d.sectorEdit.setText(sector);
             d.authButton.click();
         });
         ASSERT_EQ(prompter.messageTexts().last(), "Authentication OK!");
     }
     void readWrite(std::function<void(BlockReadWriteDialog&)> handler) {
-        run<BlockReadWriteDialog>(c::ReadAndWrite, [handler](BlockReadWriteDialog& d) {
+        runDialog<BlockReadWriteDialog>(c::ReadAndWrite, [handler](BlockReadWriteDialog& d) {
             handler(d);
             d.exitButton.click();
         });

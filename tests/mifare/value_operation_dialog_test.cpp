@@ -10,7 +10,7 @@ using mifare::ValueOperationDialog;
 class ValueOperation : public MifareTest {
 protected:
     void values(std::function<void(ValueOperationDialog&)> handler) {
-        run<ValueOperationDialog>(c::ValueOperation, [handler](ValueOperationDialog& d) {
+        runDialog<ValueOperationDialog>(c::ValueOperation, [handler](ValueOperationDialog& d) {
             handler(d);
             d.exitButton.click();
         });

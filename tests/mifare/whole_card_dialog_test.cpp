@@ -13,7 +13,7 @@ using mifare::WholeCardDialog;
 class WholeCard : public MifareTest {
 protected:
     void tool(std::function<void(WholeCardDialog&)> handler) {
-        run<WholeCardDialog>(c::M1ReadAndWrite, [handler](WholeCardDialog& d) {
+        runDialog<WholeCardDialog>(c::M1ReadAndWrite, [handler](WholeCardDialog& d) {
             handler(d);
             d.exitButton.click();
         });
