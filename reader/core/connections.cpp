@@ -19,7 +19,9 @@ int16_t Connections::exchange(Connection& c, Op op, const std::vector<uint8_t>& 
     const uint8_t address = c.rs485 ? c.address : kBroadcastAddress;
     std::vector<uint8_t> frame;
     if (!encode(Request{address, op, payload}, frame)) return VQ_ERR_ARG;
+    c.trace.sent(frame);
     auto reply = c.link->exchange(frame);
+    c.trace.answered(reply);
     if (reply.empty()) return VQ_ERR_LINK;
     auto response = decodeResponse(reply);
     if (!response || response->op != op || response->address != address) return VQ_ERR_LINK;
@@ -31,9 +33,11 @@ int16_t Connections::exchange(Connection& c, Op op, const std::vector<uint8_t>& 
 
 int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t address) {
     if (baud <= 0 || !LinkFactory::kindOf(port)) return VQ_INIT_BAD_ARG;
-    auto c = std::make_shared<Connection>();
+    auto c = std::make_shared<Connection>(port);
     c->link = LinkFactory::instance().make(port);
-    if (!c->link || !c->link->open(baud)) return VQ_INIT_NO_PORT;
+    if (!c->link) return VQ_INIT_NO_PORT;
+    c->link->setTap(&c->trace);
+    if (!c->link->open(baud)) return VQ_INIT_NO_PORT;
     c->rs485 = rs485;
     c->address = address;
 
@@ -53,6 +57,7 @@ int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t addres
         nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
     int32_t h = nextHandle_;
     nextHandle_ = nextHandle_ == INT32_MAX ? 1 : nextHandle_ + 1;
+    c->trace.setHandle(h);
     open_.emplace(h, std::move(c));
     return h;
 }

@@ -1,6 +1,7 @@
 // Open reader handles and the one exchange that every operation makes.
 #pragma once
 
+#include "connection_trace.h"
 #include "vqproto/frame.h"
 #include "vqproto/link.h"
 
@@ -41,7 +42,9 @@ public:
 
 private:
     struct Connection {
-        std::mutex mutex; // held for a whole exchange on this handle
+        explicit Connection(int16_t port) : trace(port) {}
+        std::mutex mutex;      // held for a whole exchange on this handle
+        ConnectionTrace trace; // outlives the link, which reports to it
         std::unique_ptr<Link> link;
         bool rs485 = false;
         uint8_t address = kBroadcastAddress; // used in RS-485 mode only

@@ -139,6 +139,15 @@ VQRF32_API int16_t vq_getsnr_fm11rf005_hex(int32_t h, char* serial9);
 VQRF32_API int16_t vq_read_fm11rf005_hex(int32_t h, uint8_t address, char* data9);
 VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char* data8);
 
+/* Extension: the protocol trace. Every exchange of every handle goes to a
+ * pcapng file (docs/protocol.md, "Traces"), keys and passwords replaced by
+ * zeros unless keepKeys is 1. VQRF32_TRACE=FILE starts one when the library
+ * is first used. A trace that cannot be written stops by itself and never
+ * fails an operation. vq_trace_start gives VQ_ERR_ARG for a null or empty
+ * path or a file that cannot be created (a trace running stops either way). */
+VQRF32_API int16_t vq_trace_start(const char* path, uint8_t keepKeys);
+VQRF32_API int16_t vq_trace_stop(void);
+
 /* Conversion, no reader needed */
 VQRF32_API int16_t hex_a(const uint8_t* bytes, char* text, int32_t byteCount);
 VQRF32_API int16_t a_hex(const char* text, uint8_t* bytes, int32_t digitCount);

@@ -128,6 +128,8 @@ std::vector<uint8_t> PcscLink::exchange(std::span<const uint8_t> frame) {
     if (worker_->busy) return {};
     worker_->busy = true;
     worker_->hasAnswer = false;
+    LinkTap* const tap = this->tap();
+    worker_->reader->setRecording(tap != nullptr);
     worker_->job = std::move(*request);
     worker_->hasJob = true;
     worker_->wake.notify_all();
@@ -137,7 +139,11 @@ std::vector<uint8_t> PcscLink::exchange(std::span<const uint8_t> frame) {
     }
     worker_->hasAnswer = false;
     Response response = std::move(worker_->answer);
+    const auto apdus = worker_->reader->takeApdus();
     lock.unlock();
+    if (tap)
+        for (const auto& apdu : apdus)
+            tap->apdu(apdu.when, apdu.command, apdu.bytes);
     response.address = address;
     response.op = op;
     std::vector<uint8_t> out;

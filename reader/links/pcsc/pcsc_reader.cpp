@@ -122,8 +122,15 @@ int16_t PcscReader::statusOf(int sw, int16_t refusal) {
     return VQ_ERR_LINK;
 }
 
+CardIo PcscReader::send(CardChannel& channel, std::span<const uint8_t> apdu, std::vector<uint8_t>& answer) {
+    if (recording_) apdus_.push_back({std::chrono::system_clock::now(), true, {apdu.begin(), apdu.end()}});
+    const CardIo io = channel.transmit(apdu, answer);
+    if (recording_ && io == CardIo::Ok) apdus_.push_back({std::chrono::system_clock::now(), false, answer});
+    return io;
+}
+
 int PcscReader::transmit(std::vector<uint8_t> apdu, std::vector<uint8_t>& data) {
-    switch (channel_->transmit(apdu, data)) {
+    switch (send(*channel_, apdu, data)) {
     case CardIo::Ok:
         break;
     case CardIo::NoCard:
@@ -506,7 +513,7 @@ int16_t PcscReader::smartCardOp(Op op, PayloadReader& in, PayloadWriter& out) {
             return VQ_ERR_NOT_SELECTED;
         }
         std::vector<uint8_t> answer;
-        switch (seat.channel->transmit(in.rest(), answer)) {
+        switch (send(*seat.channel, in.rest(), answer)) {
         case CardIo::Ok:
             break;
         case CardIo::Failed:
@@ -551,7 +558,7 @@ int16_t PcscReader::smartCardOp(Op op, PayloadReader& in, PayloadWriter& out) {
     }
     auto command = in.rest();
     std::vector<uint8_t> answer;
-    switch (channel_->transmit(command, answer)) {
+    switch (send(*channel_, command, answer)) {
     case CardIo::Ok:
         break;
     case CardIo::Failed:

@@ -15,10 +15,12 @@
 #include "vqproto/key_memory.h"
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vq {
@@ -54,6 +56,15 @@ public:
     // After an exchange was given up: whatever the card was doing, start over.
     void forget();
 
+    // While recording, every APDU sent and every answer is kept, with its time.
+    struct Apdu {
+        std::chrono::system_clock::time_point when;
+        bool command;
+        std::vector<uint8_t> bytes;
+    };
+    void setRecording(bool on) { recording_ = on; }
+    std::vector<Apdu> takeApdus() { return std::exchange(apdus_, {}); }
+
 private:
     int16_t cardOp(Op op, PayloadReader& in, PayloadWriter& out);
     int16_t smartCardOp(Op op, PayloadReader& in, PayloadWriter& out);
@@ -66,6 +77,8 @@ private:
     // data and the word is returned. A card gone gives 1, a failed or short
     // exchange 8 (as negative values: -1, -8).
     int transmit(std::vector<uint8_t> apdu, std::vector<uint8_t>& data);
+    // Every APDU to a card goes through here, to be recorded.
+    CardIo send(CardChannel& channel, std::span<const uint8_t> apdu, std::vector<uint8_t>& answer);
     // The card answered with a refusal: it has to be requested again.
     int16_t refused(int16_t status);
     // Our status for a status word (or a negative status from transmit):
@@ -94,6 +107,9 @@ private:
     };
     uint8_t seat_ = 0x0C;
     std::array<Seat, 4> seatCards_;
+
+    bool recording_ = false;
+    std::vector<Apdu> apdus_;
 };
 
 } // namespace vq

@@ -61,6 +61,7 @@ std::vector<uint8_t> SerialLink::exchange(std::span<const uint8_t> request) {
         auto n = port_.read(buffer, deadline);
         if (!n || *n == 0) return {}; // the line is gone, or the time is up
         receivedBytes += *n;
+        if (LinkTap* t = tap()) t->lineBytes(std::span(buffer).first(*n));
         for (auto& frame : splitter.feed(std::span(buffer).first(*n)))
             if (answers(frame, request)) return frame;
     }

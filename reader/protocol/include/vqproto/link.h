@@ -9,6 +9,20 @@
 
 namespace vq {
 
+// What a trace wants of a link besides the frames it exchanges: the bytes
+// as they came off the line (noise and cut frames too), and the APDUs of a
+// card channel beneath the link. The connection that owns the link owns
+// its tap; a link only calls it from the exchange it is in.
+class LinkTap {
+public:
+    using Clock = std::chrono::system_clock;
+    virtual ~LinkTap() = default;
+    // Whether anything is being recorded: a link may skip its work when not.
+    virtual bool recording() const = 0;
+    virtual void lineBytes(std::span<const uint8_t> bytes) = 0;
+    virtual void apdu(Clock::time_point when, bool command, std::span<const uint8_t> bytes) = 0;
+};
+
 class Link {
 public:
     virtual ~Link() = default;
@@ -23,8 +37,13 @@ public:
     std::chrono::milliseconds timeout() const { return timeout_; }
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
 
+    // Null when no one listens.
+    LinkTap* tap() const { return tap_ && tap_->recording() ? tap_ : nullptr; }
+    void setTap(LinkTap* tap) { tap_ = tap; }
+
 private:
     std::chrono::milliseconds timeout_{500};
+    LinkTap* tap_ = nullptr;
 };
 
 } // namespace vq

@@ -1,0 +1,27 @@
+// The protocol trace's switch, an extension beside the operations.
+#include "trace.h"
+#include "vqrf32.h"
+
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+
+int16_t vq_trace_start(const char* path, uint8_t keepKeys) {
+    if (!path || !*path) {
+        vq::Trace::instance().stop();
+        return VQ_ERR_ARG;
+    }
+    if (auto why = vq::Trace::instance().start(path, keepKeys == 1); !why.empty()) {
+        std::fprintf(stderr, "vqrf32: cannot write the trace %s: %s\n", path, why.c_str());
+        return VQ_ERR_ARG;
+    }
+    return VQ_OK;
+}
+
+int16_t vq_trace_stop(void) {
+    vq::Trace::instance().stop();
+    return VQ_OK;
+}
+
+} // extern "C"

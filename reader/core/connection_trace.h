@@ -1,0 +1,40 @@
+// One connection's part of the protocol trace: the request it sends, what
+// its link saw come back (or that nothing did), and the APDUs beneath a
+// PC/SC link, with keys masked unless the trace keeps them.
+#pragma once
+
+#include "vqproto/link.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vq {
+
+class ConnectionTrace : public LinkTap {
+public:
+    explicit ConnectionTrace(int16_t port) : port_(port) {}
+    // 0 until the handle is given: the opening exchange.
+    void setHandle(int32_t handle) { handle_ = handle; }
+
+    bool recording() const override;
+    void lineBytes(std::span<const uint8_t> bytes) override;
+    void apdu(Clock::time_point when, bool command, std::span<const uint8_t> bytes) override;
+
+    // Around one exchange.
+    void sent(std::span<const uint8_t> request);
+    void answered(std::span<const uint8_t> reply);
+
+    // At most this many of the last bytes off the line are kept for one exchange.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
+
+private:
+    int16_t port_;
+    int32_t handle_ = 0;
+    bool tracing_ = false; // the exchange under way was recorded from its request on
+    std::vector<uint8_t> request_;
+    std::vector<uint8_t> line_;
+    std::vector<uint8_t> lastCommand_;
+};
+
+} // namespace vq
