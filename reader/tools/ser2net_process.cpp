@@ -79,7 +79,8 @@ Ser2netProcess::Ser2netProcess(const std::string& device, uint16_t port, Mode mo
             << port << "\n"
             << "  connector: serialdev," << device << "," << baud << "n81,local\n"
             << "  options:\n"
-            << "    kickolduser: true\n";
+            << "    kickolduser: true\n"
+            << "    chardelay: false\n";
     }
     // In the foreground (-n), without UUCP lock files (-u), its pid file kept in our folder.
     std::vector<std::string> args{program, "-n", "-u", "-c", config, "-P", folder_ + "/ser2net.pid"};
