@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -90,7 +91,11 @@ Ser2netProcess::Ser2netProcess(const std::string& device, uint16_t port, Mode mo
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    // What it says goes to a log in our folder, told when it fails.
+    const std::string log = folder_ + "/ser2net.log";
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ < 0) {
@@ -101,7 +106,8 @@ Ser2netProcess::Ser2netProcess(const std::string& device, uint16_t port, Mode mo
     while (!listening(port)) {
         if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
             pid_ = -1;
-            error_ = "ser2net ended at once (see its messages above)";
+            std::ifstream said(log);
+            error_ = "ser2net ended at once: " + std::string(std::istreambuf_iterator<char>(said), {});
             return;
         }
         if (std::chrono::steady_clock::now() > end) {
