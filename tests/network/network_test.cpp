@@ -2,11 +2,16 @@
 // (raw TCP and RFC 2217) in front of a vqrf32-emu pseudo-terminal, and
 // vqrf32-emu serving TCP itself in both ways.
 #include "links/network/network_link.h"
+#include "links/network/telnet.h"
 #include "network_fixture.h"
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -188,4 +193,75 @@ TEST_F(NetworkTest, AMalformedAddressGivesMinus2) {
         setenv("VQRF32_COM3", device, 1);
         EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT) << device;
     }
+}
+
+namespace {
+
+namespace telnet = vq::telnet;
+
+// An RFC 2217 server that agrees to the option but keeps its line at 9600
+// baud whatever it is asked for, as one whose hardware cannot run a rate
+// does; it answers no frames.
+class FixedRateServer {
+public:
+    FixedRateServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 4) == 0 &&
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+            port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FixedRateServer() {
+        shutdown(listener_, SHUT_RDWR); // wakes the accept
+        thread_.join();
+        close(listener_);
+    }
+    std::string device() const { return "rfc2217:127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void serve() {
+        for (;;) {
+            const int client = accept(listener_, nullptr, nullptr);
+            if (client < 0) return;
+            std::vector<uint8_t> out;
+            telnet::appendCommand(out, telnet::kDo, telnet::kComPort);
+            send(client, out.data(), out.size(), MSG_NOSIGNAL);
+            telnet::Decoder decoder;
+            std::array<uint8_t, 256> in;
+            ssize_t n;
+            while ((n = recv(client, in.data(), in.size(), 0)) > 0) {
+                std::vector<uint8_t> data;
+                std::vector<telnet::Command> commands;
+                decoder.feed(std::span(in).first(static_cast<size_t>(n)), data, commands);
+                out.clear();
+                for (const auto& c : commands)
+                    if (c.verb == telnet::kSb && !c.payload.empty() && c.payload[0] == telnet::kSetBaudRate)
+                        telnet::appendComPort32(out, telnet::kSetBaudRate + telnet::kServerAnswer, 9600);
+                send(client, out.data(), out.size(), MSG_NOSIGNAL);
+            }
+            close(client);
+        }
+    }
+
+    int listener_ = -1;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+} // namespace
+
+// Frames sent after the server kept another rate would cross at that rate,
+// and a reader there would answer an open at a rate it does not run at:
+// detection would find the wrong rate. So that open fails, at once.
+TEST_F(NetworkTest, AServerThatKeepsAnotherRateGivesMinus2) {
+    FixedRateServer server;
+    setenv("VQRF32_COM3", server.device().c_str(), 1);
+    const auto took = timed([&] { EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT); });
+    EXPECT_LT(took, 200ms);
+    // At the rate it keeps, the line is set and the open goes on to the reader (none here).
+    EXPECT_EQ(vq_init(kCom3, 9600), VQ_INIT_NO_ANSWER);
 }
