@@ -4,64 +4,27 @@
 // the wire time of the bytes exchanged (10 bits a byte), which the emulator
 // keeps to as a real line would. Goals: at most 1.15 x the wire time, and a
 // whole S70 in under a second.
-#include "common/sector_layout.h"
+#include "card_pass.h"
 #include "emu_process.h"
 #include "links/serial/serial_link.h"
-#include "links/serial/serial_port.h"
-#include "vqemu/control.h"
 #include "vqrf32.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
-#include <vector>
 
 namespace {
 
 constexpr int32_t kBaud = 115200;
-constexpr int kRepetitions = 5;
 
-struct Pass {
-    std::chrono::duration<double> time{};
-    uint64_t bytes = 0;
-    std::chrono::duration<double> wire() const { return vq::wireTime(bytes, kBaud); }
-};
-
-bool readCard(int32_t h, const common::SectorLayout& layout) {
-    char text[VQ_BLOCK_HEX_SIZE];
-    for (int sector = 0; sector < layout.sectorCount(); ++sector) {
-        uint32_t serial = 0;
-        if (vq_card(h, 0, &serial) != VQ_OK || vq_authentication(h, 0, static_cast<uint8_t>(sector)) != VQ_OK)
-            return false;
-        for (int block = layout.firstBlock(sector); block <= layout.trailer(sector); ++block)
-            if (vq_read_hex(h, static_cast<uint8_t>(block), text) != VQ_OK) return false;
-    }
-    return true;
-}
-
-// The median pass of several; nothing when the card could not be read.
-std::optional<Pass> measure(common::CardType type, const char* cards) {
+std::optional<bench::Pass> measure(common::CardType type, const char* cards) {
     vqemu::EmuProcess emu({"--pty", "--baud", "115200", "--cards", cards});
     if (!emu.started()) return std::nullopt;
     setenv("VQRF32_COM3", emu.path().c_str(), 1);
     int32_t h = vq_init(2, kBaud);
     if (h <= 0) return std::nullopt;
-    std::vector<Pass> passes;
-    for (int i = 0; i < kRepetitions; ++i) {
-        const auto before = vq::serialTraffic();
-        const auto start = std::chrono::steady_clock::now();
-        if (!readCard(h, common::SectorLayout::of(type))) return std::nullopt;
-        Pass p;
-        p.time = std::chrono::steady_clock::now() - start;
-        const auto after = vq::serialTraffic();
-        p.bytes = after.sent - before.sent + after.received - before.received;
-        passes.push_back(p);
-    }
+    auto pass = bench::medianPass(h, kBaud, type, vq::serialTraffic);
     vq_exit(h);
-    std::sort(passes.begin(), passes.end(), [](const Pass& a, const Pass& b) { return a.time < b.time; });
-    return passes[passes.size() / 2];
+    return pass;
 }
 
 } // namespace
@@ -83,7 +46,7 @@ int main() {
             std::printf("%-12s could not be read\n", card.name);
             return 1;
         }
-        const double ratio = pass->time / pass->wire();
+        const double ratio = pass->ratio();
         std::printf("%-12s %10.1f %10.1f %8llu %7.3f\n", card.name, pass->time.count() * 1000,
                     pass->wire().count() * 1000, static_cast<unsigned long long>(pass->bytes), ratio);
         met = met && ratio <= 1.15 && (card.limitSeconds == 0 || pass->time.count() < card.limitSeconds);

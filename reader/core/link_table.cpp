@@ -1,5 +1,6 @@
 #include "link_table.h"
 
+#include "links/network/network_link.h"
 #include "links/pcsc/pcsc_link.h"
 #include "links/serial/serial_link.h"
 
@@ -11,8 +12,10 @@ namespace {
 
 // A new transport is a folder in links/ and a row here.
 constexpr Transport kTransports[] = {
-    {"", makeSerialLink},    // a device path: /dev/ttyUSB0, /dev/pts/5
-    {"pcsc:", makePcscLink}, // pcsc:NAME
+    {"", makeSerialLink},          // a device path: /dev/ttyUSB0, /dev/pts/5
+    {"pcsc:", makePcscLink},       // pcsc:NAME
+    {"tcp:", makeTcpLink},         // tcp:HOST:PORT, a serial device server's raw TCP port
+    {"rfc2217:", makeRfc2217Link}, // rfc2217:HOST:PORT, the same with RFC 2217
 };
 
 bool prefixChar(char c) {

@@ -3,6 +3,8 @@
 //
 //   /dev/ttyUSB0, /dev/pts/5   no prefix: a serial device (links/serial)
 //   pcsc:NAME                  a PC/SC reader whose name holds NAME (links/pcsc)
+//   tcp:HOST:PORT              a serial device server, raw TCP (links/network)
+//   rfc2217:HOST:PORT          a serial device server, RFC 2217 (links/network)
 //
 // A prefix is a name (letters, digits, '+', '-', '.', starting with a letter)
 // and a colon; the rows' prefixes are lower case and match exactly. A string

@@ -8,7 +8,8 @@
 namespace vqemu {
 
 const char kEmuUsage[] =
-    R"(Usage: vqrf32-emu [--pty | --device PATH] [--baud RATE] [--address N] [--cards LIST]
+    R"(Usage: vqrf32-emu [--pty | --device PATH | --tcp HOST:PORT | --rfc2217 HOST:PORT]
+                  [--baud RATE] [--address N] [--cards LIST]
        vqrf32-emu --vpcd HOST:PORT [--cards LIST]
 
 The emulated reader of libvqrf32 on a serial line, for the library and the
@@ -17,6 +18,15 @@ program to open like a reader on a COM port.
   --pty            a new pseudo-terminal (the default); its path, for example
                    /dev/pts/5, is printed on the first line of standard output
   --device PATH    a serial device instead (the path is printed all the same)
+  --tcp HOST:PORT  the reader behind a serial device server, as raw TCP: one
+                   client at a time gets the bytes of the line, which runs at
+                   the reader's rate. Port 0 takes a free port; the address
+                   listened at is printed on the first line (127.0.0.1:40123).
+                   The library reaches it as tcp:HOST:PORT
+  --rfc2217 HOST:PORT
+                   the same with Telnet and the COM-PORT-OPTION of RFC 2217:
+                   the client sets the line's rate, the reader answers only
+                   at its own. The library reaches it as rfc2217:HOST:PORT
   --baud RATE      the reader's rate: 1200, 2400, 4800, 9600, 14400, 19200,
                    28800, 38400, 57600 or 115200 (default 115200). It answers
                    only frames sent at this rate (on a pseudo-terminal, the
@@ -55,15 +65,19 @@ with "ok COMMAND" (or "unknown COMMAND"):
   silent     no answer until "answer"
   answer     answers again
   vanish     the program ends as soon as the next request arrives, unanswered
+  hangup     (--tcp, --rfc2217) the client's connection ends now, as a
+             dropped link; the next client is taken as usual
   power      as SIGUSR1
 
 With --vpcd, standard input takes: silent (no answer until "answer"),
 answer, vanish (the card leaves at the next command, unanswered), and
 remove (the card leaves now).
 
-Example, with the program's COM3 on it:
+Examples, with the program's COM3 on it:
   vqrf32-emu --pty --baud 115200 --cards m1,s70 --address 1
   VQRF32_COM3=/dev/pts/5 taplab
+  vqrf32-emu --rfc2217 127.0.0.1:4001 --cards s70
+  VQRF32_COM3=rfc2217:127.0.0.1:4001 taplab
 )";
 
 namespace {
@@ -71,6 +85,14 @@ namespace {
 template <class T> bool number(std::string_view text, T& out) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size();
+}
+
+// HOST:PORT; port 0 (any free port) only where we listen.
+bool hostAndPort(std::string_view text, bool anyPort) {
+    const auto colon = text.rfind(':');
+    unsigned port = 0;
+    return colon != std::string_view::npos && colon != 0 && number(text.substr(colon + 1), port) &&
+           (port != 0 || anyPort) && port <= 65535;
 }
 
 } // namespace
@@ -99,9 +121,20 @@ std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& er
             o.help = true;
         } else if (arg == "--pty") {
             o.device.clear();
+            o.server.clear();
         } else if (arg == "--device") {
             if (!take()) return std::nullopt;
             o.device = value;
+            o.server.clear();
+        } else if (arg == "--tcp" || arg == "--rfc2217") {
+            if (!take()) return std::nullopt;
+            if (!hostAndPort(value, true)) {
+                error = "not HOST:PORT: " + std::string(value);
+                return std::nullopt;
+            }
+            o.server = value;
+            o.rfc2217 = arg == "--rfc2217";
+            o.device.clear();
         } else if (arg == "--baud") {
             if (!take()) return std::nullopt;
             if (!number(value, o.baud) || !vq::validBaud(o.baud)) {
@@ -118,10 +151,7 @@ std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& er
             o.address = static_cast<uint8_t>(a);
         } else if (arg == "--vpcd") {
             if (!take()) return std::nullopt;
-            const auto colon = value.rfind(':');
-            unsigned port = 0;
-            if (colon == std::string_view::npos || colon == 0 || !number(value.substr(colon + 1), port) ||
-                port == 0 || port > 65535) {
+            if (!hostAndPort(value, false)) {
                 error = "not HOST:PORT: " + std::string(value);
                 return std::nullopt;
             }

@@ -9,6 +9,8 @@ namespace vqemu {
 
 struct EmuOptions {
     std::string device;               // empty: a new pseudo-terminal
+    std::string server;               // HOST:PORT to serve the line at over TCP instead (--tcp, --rfc2217)
+    bool rfc2217 = false;             // the server speaks RFC 2217
     int32_t baud = 115200;            // the reader's own rate
     uint8_t address = 1;              // its RS-485 address
     std::optional<std::string> cards; // VQRF32_EMU_CARDS syntax; unset: the environment's

@@ -6,6 +6,8 @@
 #include "../links/serial/serial_port.h"
 #include "emu_options.h"
 #include "line_faults.h"
+#include "network_line.h"
+#include "serial_line.h"
 #include "vpcd_card.h"
 
 #include <array>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -37,43 +40,6 @@ void onSignal(int signal) {
         powerCycleRequested = 1;
     else
         stopRequested = 1;
-}
-
-struct Line {
-    SerialPort port;
-    std::string path;
-    bool pty = false;
-    int keepOpen = -1; // our own hold on the terminal side, so the other side may close and reopen
-};
-
-std::optional<Line> openPty(int32_t baud) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0) return std::nullopt;
-    std::array<char, 128> name{};
-    if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name.data(), name.size()) != 0) {
-        close(master);
-        return std::nullopt;
-    }
-    Line line;
-    line.pty = true;
-    line.path = name.data();
-    line.keepOpen = open(line.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    auto port = SerialPort::adopt(master);
-    if (line.keepOpen < 0 || !port || !port->setBaud(baud)) {
-        if (line.keepOpen >= 0) close(line.keepOpen);
-        return std::nullopt;
-    }
-    line.port = std::move(*port);
-    return line;
-}
-
-std::optional<Line> openDevice(const std::string& path, int32_t baud) {
-    auto port = SerialPort::open(path, baud);
-    if (!port) return std::nullopt;
-    Line line;
-    line.path = path;
-    line.port = std::move(*port);
-    return line;
 }
 
 void say(const std::string& text) {
@@ -282,16 +248,26 @@ int main(int argc, char** argv) {
     reader.listenAt(options->baud);
     int32_t ownBaud = options->baud;
 
-    auto line = options->device.empty() ? openPty(ownBaud) : openDevice(options->device, ownBaud);
+    std::unique_ptr<vqemu::EmuLine> line;
+    std::string where;
+    if (!options->server.empty()) {
+        line = vqemu::NetworkLine::listen(options->server, options->rfc2217, ownBaud);
+        where = options->server;
+    } else if (options->device.empty()) {
+        line = vqemu::SerialLine::openPty(ownBaud);
+        where = "a pseudo-terminal";
+    } else {
+        line = vqemu::SerialLine::openDevice(options->device, ownBaud);
+        where = options->device;
+    }
     if (!line) {
-        std::fprintf(stderr, "vqrf32-emu: cannot open %s\n",
-                     options->device.empty() ? "a pseudo-terminal" : options->device.c_str());
+        std::fprintf(stderr, "vqrf32-emu: cannot open %s\n", where.c_str());
         return 1;
     }
 
     sigset_t waiting;
     catchSignals(waiting);
-    say(line->path);
+    say(line->name());
 
     vqemu::RequestStream requests(reader);
     vqemu::LineFaults faults;
@@ -304,7 +280,7 @@ int main(int argc, char** argv) {
     const auto powerCycle = [&] {
         reader.powerCycle();
         ownBaud = reader.state().baud;
-        if (!line->pty) line->port.setBaud(ownBaud);
+        line->readerBaud(ownBaud);
     };
 
     while (!stopRequested) {
@@ -312,7 +288,7 @@ int main(int argc, char** argv) {
             powerCycleRequested = 0;
             powerCycle();
         }
-        pollfd fds[] = {{line->port.fd(), POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
+        pollfd fds[] = {{line->fd(), POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         int ready = ppoll(fds, 2, nullptr, &waiting);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -329,21 +305,21 @@ int main(int argc, char** argv) {
             stdinOpen = commands.read([&](const std::string& command) {
                 bool known = command == "power" || faults.command(command);
                 if (command == "power") powerCycle();
+                if (command == "hangup") known = line->hangUp();
                 say((known ? "ok " : "unknown ") + command);
             });
         }
         if (!fds[0].revents) continue;
 
         std::array<uint8_t, 4096> bytes;
-        auto n = line->port.read(bytes, SerialPort::Clock::now());
+        auto n = line->read(bytes);
         if (!n) break; // the line is gone
         if (*n == 0) continue;
         const auto now = SerialPort::Clock::now();
         // A request comes in one burst; bytes long before it were noise.
         if (!hearing || now - arrival > std::chrono::milliseconds(100)) arrival = now;
         hearing = true;
-        // On a pseudo-terminal the rate is whatever the other side set.
-        const int32_t lineBaud = line->pty ? line->port.baud() : ownBaud;
+        const int32_t lineBaud = line->baud();
         auto exchanges = requests.feed(std::span(bytes).first(*n), lineBaud);
         for (auto& exchange : exchanges) {
             if (faults.vanishes()) _exit(0); // unplugged in the middle of an operation
@@ -351,11 +327,10 @@ int main(int argc, char** argv) {
             // Not before request and answer could have crossed a line at this rate.
             const auto done = arrival + vq::wireTime(exchange.requestSize + out.size(), lineBaud);
             std::this_thread::sleep_until(done);
-            if (!out.empty()) line->port.write(out);
+            if (!out.empty()) line->write(out);
             arrival = done;
         }
         if (!exchanges.empty()) hearing = false;
     }
-    if (line->keepOpen >= 0) close(line->keepOpen);
     return 0;
 }

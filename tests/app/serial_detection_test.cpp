@@ -1,7 +1,9 @@
-// Initialize Port's baud detection against vqrf32-emu on a pseudo-terminal as COM3.
+// Initialize Port's baud detection against vqrf32-emu on a pseudo-terminal as
+// COM3, and through ser2net with RFC 2217 in front of it.
 #include "app/port_dialog.h"
 #include "app_fixture.h"
 #include "emu_process.h"
+#include "ser2net_process.h"
 #include "session/command_id.h"
 #include "vqrf32.h"
 
@@ -16,6 +18,7 @@ class SerialDetection : public AppTest {
 protected:
     ~SerialDetection() override {
         vqemu::reset(); // the reader is closed before its emulator ends
+        server.reset();
         unsetenv("VQRF32_COM3");
     }
 
@@ -39,6 +42,7 @@ protected:
     }
 
     std::unique_ptr<vqemu::EmuProcess> emu;
+    std::unique_ptr<vqemu::Ser2netProcess> server; // ended before the emulator
 };
 
 TEST_F(SerialDetection, FindsAReaderAt9600OnTheFourthAttempt) {
@@ -73,6 +77,25 @@ TEST_F(SerialDetection, FailsAfterTenRatesWhenTheAddressIsAnothers) {
         EXPECT_EQ(init.result, VQ_INIT_NO_ANSWER);
     EXPECT_EQ(inits.back().args, (Args{"2", "115200"}));
     EXPECT_FALSE(session().isOpen());
+}
+
+// Each open sets the server's line to the rate it tries; the reader answers
+// at its own only, and the program finds it as on a local line.
+TEST_F(SerialDetection, FindsAReaderBehindSer2netWithRfc2217) {
+    startEmulator({"--baud", "28800", "--address", "4"});
+    server = std::make_unique<vqemu::Ser2netProcess>(emu->path(), vqemu::Ser2netProcess::freePort(),
+                                                     vqemu::Ser2netProcess::Mode::Rfc2217, 115200);
+    ASSERT_TRUE(server->started()) << server->error();
+    setenv("VQRF32_COM3", server->deviceString().c_str(), 1);
+    detect("4");
+    EXPECT_EQ(prompter.messages(), std::vector<ui::Message>{application("Baud Rate:28800")});
+    const auto inits = calls("vq_init_485");
+    ASSERT_EQ(inits.size(), 7u);
+    for (std::size_t i = 0; i + 1 < inits.size(); ++i)
+        EXPECT_EQ(inits[i].result, VQ_INIT_NO_ANSWER) << inits[i].args[1];
+    EXPECT_EQ(inits.back().args, (Args{"2", "28800"}));
+    EXPECT_TRUE(session().isOpen());
+    EXPECT_EQ(session().baudIndex, 6);
 }
 
 } // namespace

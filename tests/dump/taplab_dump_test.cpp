@@ -5,6 +5,7 @@
 #include "emu_process.h"
 #include "keys/key_file.h"
 #include "mifare/access_conditions.h"
+#include "ser2net_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,6 +226,23 @@ TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
             .status,
         0);
     EXPECT_EQ(load("back.json").blocks[9], original.blocks[9]);
+}
+
+// A reader behind a serial device server: ser2net with RFC 2217 in front of
+// the emulator's line, which starts at 9600 baud; the library sets it to the
+// 115200 the tool opens at.
+TEST_F(TaplabDump, ReadsACardThroughSer2netWithRfc2217) {
+    vqemu::EmuProcess emulator({"--pty", "--cards", "s70"});
+    ASSERT_TRUE(emulator.started());
+    vqemu::Ser2netProcess server(emulator.path(), vqemu::Ser2netProcess::freePort(),
+                                 vqemu::Ser2netProcess::Mode::Rfc2217, 9600);
+    ASSERT_TRUE(server.started()) << server.error();
+    const Outcome result =
+        run({"read", "--port", "COM3", path("card.json")}, "", QString::fromStdString(server.deviceString()));
+    EXPECT_EQ(result.status, 0) << result.errors.toStdString();
+    EXPECT_EQ(result.output, "Read the MIFARE1 S70 card 8A513CD4 into " + path("card.json") +
+                                 "\nsectors read: 40 of 40\nkeys found: 40 key A, 40 key B\n");
+    EXPECT_EQ(load("card.json").blocks.size(), 256u);
 }
 
 TEST_F(TaplabDump, ASectorReadInPartIsNeverWrittenBackAsZeros) {

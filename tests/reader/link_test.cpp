@@ -3,6 +3,7 @@
 #include "fake_link.h"
 
 #include "core/link_table.h"
+#include "links/network/network_link.h"
 #include "links/pcsc/pcsc_link.h"
 #include "links/serial/serial_link.h"
 #include "vqemu/control.h"
@@ -130,11 +131,12 @@ TEST_F(FakeLinkTest, PortsOpenTheLinkOfTheirTransport) {
 
 namespace {
 
-enum class LinkKind { None, Serial, Pcsc };
+enum class LinkKind { None, Serial, Pcsc, Network };
 
 LinkKind kindOf(const vq::Link* link) {
     if (dynamic_cast<const vq::SerialLink*>(link)) return LinkKind::Serial;
     if (dynamic_cast<const vq::PcscLink*>(link)) return LinkKind::Pcsc;
+    if (dynamic_cast<const vq::NetworkLink*>(link)) return LinkKind::Network;
     return LinkKind::None;
 }
 
@@ -165,8 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
         DeviceCase{"ttyS3", "", LinkKind::Serial}, DeviceCase{"./tcp:emu", "", LinkKind::Serial},
         DeviceCase{":9600", "", LinkKind::Serial}, DeviceCase{"pcsc:", "pcsc:", LinkKind::Pcsc},
         DeviceCase{"pcsc:Virtual PCD 00 00", "pcsc:", LinkKind::Pcsc},
-        DeviceCase{"tcp:127.0.0.1:4001", "tcp:", LinkKind::None},
-        DeviceCase{"rfc2217://10.0.0.2:2217", "rfc2217:", LinkKind::None},
+        DeviceCase{"tcp:127.0.0.1:4001", "tcp:", LinkKind::Network},
+        DeviceCase{"rfc2217:ds1.example:4001", "rfc2217:", LinkKind::Network},
+        DeviceCase{"rfc2217:[::1]:4001", "rfc2217:", LinkKind::Network},
+        DeviceCase{"rfc2217://10.0.0.2:2217", "rfc2217:", LinkKind::None}, // not HOST:PORT
+        DeviceCase{"ftp:127.0.0.1:21", "ftp:", LinkKind::None},
         DeviceCase{"PCSC:ACR", "PCSC:", LinkKind::None}, DeviceCase{"x-y.z+1:", "x-y.z+1:", LinkKind::None}));
 
 TEST(LinkTable, EveryRowHasItsOwnPrefixAndADevicePathHasOne) {
@@ -183,7 +188,7 @@ TEST(LinkTable, EveryRowHasItsOwnPrefixAndADevicePathHasOne) {
 TEST(LinkTable, APrefixNoLinkKnowsIsAPortThatCannotBeOpened) {
     vqemu::reset();
     for (const char* variable : {"VQRF32_USB", "VQRF32_COM2"}) {
-        setenv(variable, "tcp:127.0.0.1:4001", 1);
+        setenv(variable, "ftp:127.0.0.1:4001", 1);
         const int16_t port = variable == std::string("VQRF32_USB") ? VQRF32_USB : 1;
         EXPECT_EQ(vq_init(port, 115200), VQ_INIT_NO_PORT) << variable;
         EXPECT_EQ(vq_init_485(port, 115200), VQ_INIT_NO_PORT) << variable;

@@ -83,7 +83,7 @@ TEST_F(SerialTest, ADevicePathMayHoldColonsButNeverStartsWithAPrefix) {
     auto& emu = start(kCom3, {"--pty"});
     char folder[] = "/tmp/vqrf32-prefix.XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::filesystem::path line = std::filesystem::path(folder) / "tcp:emu";
+    const std::filesystem::path line = std::filesystem::path(folder) / "ftp:emu";
     std::filesystem::create_symlink(emu.path(), line);
     const auto workingFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder);
@@ -92,7 +92,7 @@ TEST_F(SerialTest, ADevicePathMayHoldColonsButNeverStartsWithAPrefix) {
         std::string device;
         bool opens;
     };
-    for (const Case& c : {Case{line.string(), true}, Case{"./tcp:emu", true}, Case{"tcp:emu", false}}) {
+    for (const Case& c : {Case{line.string(), true}, Case{"./ftp:emu", true}, Case{"ftp:emu", false}}) {
         setenv("VQRF32_COM3", c.device.c_str(), 1);
         const int32_t h = vq_init(kCom3, 115200);
         if (c.opens) {

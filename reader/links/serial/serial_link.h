@@ -2,6 +2,7 @@
 // bytes, the answer cut out of whatever comes back.
 #pragma once
 
+#include "../stream/frame_exchange.h"
 #include "serial_port.h"
 #include "vqproto/link.h"
 
@@ -18,8 +19,7 @@ public:
     // Fails at once on a missing device or one that is in use.
     bool open(int32_t baud) override;
     void close() override;
-    // Stale input is dropped first; bytes that are not the answer (noise,
-    // a late answer to an earlier request) are skipped.
+    // Within exchangeTimeout() at the line's rate (frame_exchange.h).
     std::vector<uint8_t> exchange(std::span<const uint8_t> request) override;
 
 private:
@@ -31,17 +31,7 @@ private:
 // The link table's row for a device path.
 std::unique_ptr<Link> makeSerialLink(std::string_view device);
 
-// How long an exchange waits: the request and the operation's longest answer
-// on a line at the baud rate, plus a margin for the reader to act (the
-// link's timeout()).
-std::chrono::microseconds exchangeTimeout(std::span<const uint8_t> request, int32_t baud,
-                                          std::chrono::milliseconds margin);
-
 // Bytes written and read by every serial link of the process so far.
-struct LinkTraffic {
-    uint64_t sent = 0;
-    uint64_t received = 0;
-};
 LinkTraffic serialTraffic();
 
 } // namespace vq

@@ -152,9 +152,4 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> into, Clock::time_poin
     }
 }
 
-std::chrono::microseconds wireTime(size_t bytes, int32_t baud) {
-    if (baud <= 0) return {};
-    return std::chrono::microseconds(static_cast<int64_t>(bytes) * 10 * 1000000 / baud);
-}
-
 } // namespace vq

@@ -3,6 +3,8 @@
 // constant). Both the serial link and vqrf32-emu use it.
 #pragma once
 
+#include "../stream/byte_stream.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,16 +14,14 @@
 
 namespace vq {
 
-class SerialPort {
+class SerialPort : public ByteStream {
 public:
-    using Clock = std::chrono::steady_clock;
-
     SerialPort() = default;
     SerialPort(SerialPort&& other) noexcept;
     SerialPort& operator=(SerialPort&& other) noexcept;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
-    ~SerialPort();
+    ~SerialPort() override;
 
     // Opens a device at the baud rate. Exclusive: nobody else may open it
     // (another process or another handle of ours) until it is closed; a port
@@ -40,21 +40,14 @@ public:
     // pseudo-terminal's two ends share their settings); 0 when unknown.
     int32_t baud() const;
 
-    // Drops whatever has arrived and not been read.
-    void flushInput();
-    // Writes every byte; false when the line failed.
-    bool write(std::span<const uint8_t> bytes);
-    // Waits until bytes arrive or the deadline passes. Returns how many were
-    // read (0 at the deadline), or nothing when the line is gone.
-    std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline);
+    void flushInput() override;
+    bool write(std::span<const uint8_t> bytes) override;
+    // Nothing when the line is gone (a pseudo-terminal whose other side closed).
+    std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline) override;
 
 private:
     explicit SerialPort(int fd) : fd_(fd) {}
     int fd_ = -1;
 };
-
-// How long bytes take on a line at the baud rate: ten bits a byte (start,
-// eight data bits, stop).
-std::chrono::microseconds wireTime(size_t bytes, int32_t baud);
 
 } // namespace vq
