@@ -80,6 +80,13 @@ struct Operation {
     std::string_view name;
     PayloadSize request;
     PayloadSize response; // with status 0; other statuses carry no payload
+    // The payloads' fields in order, "name:type" apart by blanks. Types: u8,
+    // u16, u32, i32 (little-endian numbers), x8, x16, x32 (the same, shown in
+    // hexadecimal), bytesN (N bytes), and for the last field only: bytes,
+    // text or apdu (the rest, as bytes, as text or as an ISO/IEC 7816 APDU).
+    // The trace and the Wireshark dissector read the payloads by these.
+    std::string_view requestFields;
+    std::string_view responseFields;
 };
 
 // Every operation, in code order.

@@ -1,0 +1,30 @@
+// The fields of an operation's payloads, as its row in the operation table
+// names them, and a payload told by them: "keymode=0 sector=1".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vq {
+
+struct PayloadField {
+    enum class Type { U8, U16, U32, I32, X8, X16, X32, Bytes, Text, Apdu };
+    std::string_view name;
+    Type type;
+    size_t size; // bytes; 0 for a field that takes the rest
+};
+
+// Nothing when the text is not a list of fields (a test holds every row to it).
+std::optional<std::vector<PayloadField>> parseFields(std::string_view spec);
+
+// The payload told field by field. Bytes show as hexadecimal digits, text as
+// its printable characters (others as '.'); what the fields do not cover,
+// or a field cut short, shows as "+" and the digits left.
+std::string describePayload(std::string_view spec, std::span<const uint8_t> payload);
+
+} // namespace vq

@@ -1,0 +1,122 @@
+#include "vqproto/payload_fields.h"
+
+#include <charconv>
+
+namespace vq {
+
+namespace {
+
+using Type = PayloadField::Type;
+
+struct Kind {
+    std::string_view name;
+    Type type;
+    size_t size;
+};
+constexpr Kind kKinds[] = {
+    {"u8", Type::U8, 1},     {"u16", Type::U16, 2},   {"u32", Type::U32, 4}, {"i32", Type::I32, 4},
+    {"x8", Type::X8, 1},     {"x16", Type::X16, 2},   {"x32", Type::X32, 4}, {"bytes", Type::Bytes, 0},
+    {"text", Type::Text, 0}, {"apdu", Type::Apdu, 0},
+};
+
+std::optional<PayloadField> fieldOf(std::string_view item) {
+    const auto colon = item.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return std::nullopt;
+    const std::string_view name = item.substr(0, colon);
+    const std::string_view type = item.substr(colon + 1);
+    for (const Kind& k : kKinds)
+        if (type == k.name) return PayloadField{name, k.type, k.size};
+    // bytesN
+    if (type.size() > 5 && type.substr(0, 5) == "bytes") {
+        size_t n = 0;
+        const auto digits = type.substr(5);
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        if (error == std::errc() && end == digits.data() + digits.size() && n > 0)
+            return PayloadField{name, Type::Bytes, n};
+    }
+    return std::nullopt;
+}
+
+void hex(std::string& out, std::span<const uint8_t> bytes) {
+    constexpr char digits[] = "0123456789ABCDEF";
+    for (uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+}
+
+uint32_t little(std::span<const uint8_t> bytes) {
+    uint32_t v = 0;
+    for (size_t i = bytes.size(); i-- > 0;)
+        v = v << 8 | bytes[i];
+    return v;
+}
+
+} // namespace
+
+std::optional<std::vector<PayloadField>> parseFields(std::string_view spec) {
+    std::vector<PayloadField> fields;
+    while (!spec.empty()) {
+        const auto blank = spec.find(' ');
+        const auto item = spec.substr(0, blank);
+        spec = blank == std::string_view::npos ? std::string_view{} : spec.substr(blank + 1);
+        const auto field = fieldOf(item);
+        // Only the last field may take the rest.
+        if (!field || (!fields.empty() && fields.back().size == 0)) return std::nullopt;
+        fields.push_back(*field);
+    }
+    return fields;
+}
+
+std::string describePayload(std::string_view spec, std::span<const uint8_t> payload) {
+    std::string out;
+    const auto fields = parseFields(spec);
+    size_t at = 0;
+    for (const PayloadField& f : fields.value_or(std::vector<PayloadField>{})) {
+        const size_t size = f.size ? f.size : payload.size() - at;
+        if (at + size > payload.size()) break;
+        const auto bytes = payload.subspan(at, size);
+        at += size;
+        if (!out.empty()) out += ' ';
+        out += f.name;
+        out += '=';
+        switch (f.type) {
+        case Type::U8:
+        case Type::U16:
+        case Type::U32:
+            out += std::to_string(little(bytes));
+            break;
+        case Type::I32:
+            out += std::to_string(static_cast<int32_t>(little(bytes)));
+            break;
+        case Type::X8:
+        case Type::X16:
+        case Type::X32: {
+            std::string digits;
+            hex(digits, bytes);
+            out += "0x";
+            for (size_t i = bytes.size(); i-- > 0;) // most significant first
+                out += digits.substr(2 * i, 2);
+            break;
+        }
+        case Type::Bytes:
+        case Type::Apdu:
+            hex(out, bytes);
+            break;
+        case Type::Text:
+            out += '"';
+            for (uint8_t b : bytes)
+                out += b >= 0x20 && b < 0x7F && b != '"' ? static_cast<char>(b) : '.';
+            out += '"';
+            break;
+        }
+    }
+    if (at < payload.size()) {
+        if (!out.empty()) out += ' ';
+        out += '+';
+        hex(out, payload.subspan(at));
+    }
+    return out;
+}
+
+} // namespace vq

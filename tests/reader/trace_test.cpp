@@ -1,0 +1,145 @@
+#include "core/trace_masks.h"
+#include "vqproto/frame.h"
+#include "vqproto/payload_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+using namespace vq;
+
+namespace {
+
+TEST(PayloadFields, EveryOperationsFieldsCoverItsPayloads) {
+    for (const Operation& o : operations()) {
+        for (const auto& [spec, size] :
+             {std::pair{o.requestFields, o.request}, {o.responseFields, o.response}}) {
+            const auto fields = parseFields(spec);
+            ASSERT_TRUE(fields) << o.name << ": " << spec;
+            const size_t fixed =
+                std::accumulate(fields->begin(), fields->end(), size_t{0},
+                                [](size_t sum, const PayloadField& f) { return sum + f.size; });
+            const bool rest = !fields->empty() && fields->back().size == 0;
+            // Fixed fields cover a payload of one size; a last field that takes
+            // the rest starts within the shortest payload.
+            if (rest)
+                EXPECT_LE(fixed, size.min) << o.name << ": " << spec;
+            else
+                EXPECT_TRUE(fixed == size.min && fixed == size.max) << o.name << ": " << spec;
+        }
+    }
+}
+
+TEST(PayloadFields, APayloadToldByItsFields) {
+    const struct {
+        const char* spec;
+        std::vector<uint8_t> payload;
+        const char* told;
+    } cases[] = {
+        {"keymode:u8 sector:u8 key:bytes6",
+         {4, 1, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5},
+         "keymode=4 sector=1 key=A0A1A2A3A4A5"},
+        {"serial:x32", {0x8A, 0x51, 0x3C, 0xD4}, "serial=0xD43C518A"},
+        {"block:u8 value:i32", {5, 0xFE, 0xFF, 0xFF, 0xFF}, "block=5 value=-2"},
+        {"text:text", {'O', 'K', 0x01, '"'}, "text=\"OK..\""},
+        {"offset:u16 data:bytes", {0x10, 0x01, 0xAB}, "offset=272 data=AB"},
+        {"block:u8", {1, 2, 3}, "block=1 +0203"},         // more than the fields hold
+        {"block:u8 data:bytes16", {9, 1}, "block=9 +01"}, // a field cut short
+        {"", {}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describePayload(c.spec, c.payload), c.told) << c.spec;
+}
+
+TEST(PayloadFields, MalformedListsAreRefused) {
+    for (const char* spec : {"block", ":u8", "block:u7", "data:bytes block:u8", "key:bytes0", "key:bytesx"})
+        EXPECT_FALSE(parseFields(spec)) << spec;
+}
+
+std::vector<uint8_t> request(Op op, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> frame;
+    encode(Request{kBroadcastAddress, op, std::move(payload)}, frame);
+    return frame;
+}
+
+std::vector<uint8_t> answer(Op op, std::vector<uint8_t> payload) {
+    std::vector<uint8_t> frame;
+    encode(Response{kBroadcastAddress, op, 0, std::move(payload)}, frame);
+    return frame;
+}
+
+std::vector<uint8_t> trailer() {
+    return {1, 2, 3, 4, 5, 6, 0xFF, 0x07, 0x80, 0x69, 11, 12, 13, 14, 15, 16};
+}
+
+std::vector<uint8_t> maskedTrailer() {
+    return {0, 0, 0, 0, 0, 0, 0xFF, 0x07, 0x80, 0x69, 0, 0, 0, 0, 0, 0};
+}
+
+std::vector<uint8_t> withBlock(uint8_t block, std::vector<uint8_t> data) {
+    data.insert(data.begin(), block);
+    return data;
+}
+
+TEST(TraceMasks, KeysAndPasswordsInRequestsBecomeZeros) {
+    const struct {
+        Op op;
+        std::vector<uint8_t> payload, shown;
+    } cases[] = {
+        {Op::LoadKey, {0, 1, 1, 2, 3, 4, 5, 6}, {0, 1, 0, 0, 0, 0, 0, 0}},
+        {Op::AuthKey, {4, 7, 1, 2, 3, 4, 5, 6}, {4, 7, 0, 0, 0, 0, 0, 0}},
+        {Op::Write, withBlock(7, trailer()), withBlock(7, maskedTrailer())},
+        {Op::Write, withBlock(255, trailer()), withBlock(255, maskedTrailer())}, // an FM11RF32 trailer
+        {Op::Write, withBlock(6, trailer()), withBlock(6, trailer())},           // a data block stays
+        {Op::AuthShc1102, {1, 2, 3, 4}, {0, 0, 0, 0}},
+        {Op::WriteShc1102, {8, 1, 2, 3, 4}, {8, 0, 0, 0, 0}},
+        {Op::WriteFm11rf005, {9, 1, 2, 3, 4}, {9, 1, 2, 3, 4}},
+        {Op::AuthStored, {0, 1}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        auto frame = request(c.op, c.payload);
+        const bool masked = maskRequestFrame(frame);
+        EXPECT_EQ(masked, c.payload != c.shown) << static_cast<int>(c.op);
+        EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 5, frame.end() - 2), c.shown)
+            << static_cast<int>(c.op);
+    }
+}
+
+TEST(TraceMasks, AKeyReadBackBecomesZerosAndOtherBlocksStay) {
+    auto keys = answer(Op::Read, trailer());
+    EXPECT_TRUE(maskAnswerFrame(request(Op::Read, {3}), keys));
+    EXPECT_EQ(std::vector<uint8_t>(keys.begin() + 7, keys.end() - 2), maskedTrailer());
+
+    auto data = answer(Op::Read, trailer());
+    EXPECT_FALSE(maskAnswerFrame(request(Op::Read, {4}), data));
+    EXPECT_EQ(data, answer(Op::Read, trailer()));
+
+    auto password = answer(Op::ReadShc1102, {1, 2, 3, 4});
+    EXPECT_TRUE(maskAnswerFrame(request(Op::ReadShc1102, {8}), password));
+    EXPECT_EQ(std::vector<uint8_t>(password.begin() + 7, password.end() - 2),
+              (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST(TraceMasks, ApdusThatCarryKeys) {
+    std::vector<uint8_t> load{0xFF, 0x82, 0x00, 0x00, 0x06, 1, 2, 3, 4, 5, 6};
+    EXPECT_TRUE(maskApduCommand(load));
+    EXPECT_EQ(load, (std::vector<uint8_t>{0xFF, 0x82, 0x00, 0x00, 0x06, 0, 0, 0, 0, 0, 0}));
+
+    std::vector<uint8_t> update{0xFF, 0xD6, 0x00, 0x07, 0x10};
+    const auto keys = trailer();
+    update.insert(update.end(), keys.begin(), keys.end());
+    EXPECT_TRUE(maskApduCommand(update));
+    EXPECT_EQ(std::vector<uint8_t>(update.begin() + 5, update.end()), maskedTrailer());
+
+    auto readBack = trailer();
+    readBack.insert(readBack.end(), {0x90, 0x00});
+    EXPECT_TRUE(maskApduAnswer(std::vector<uint8_t>{0xFF, 0xB0, 0x00, 0x0B, 0x10}, readBack));
+    auto expected = maskedTrailer();
+    expected.insert(expected.end(), {0x90, 0x00});
+    EXPECT_EQ(readBack, expected);
+
+    std::vector<uint8_t> select{0x00, 0xA4, 0x04, 0x00, 0x02, 0x3F, 0x00};
+    EXPECT_FALSE(maskApduCommand(select));
+}
+
+} // namespace
