@@ -1,4 +1,5 @@
-// The protocol trace's switch, an extension beside the operations.
+// The protocol trace's switch and the exchanges' watcher, extensions beside the operations.
+#include "exchange_watch.h"
 #include "trace.h"
 #include "vqrf32.h"
 
@@ -21,6 +22,11 @@ int16_t vq_trace_start(const char* path, uint8_t keepKeys) {
 
 int16_t vq_trace_stop(void) {
     vq::Trace::instance().stop();
+    return VQ_OK;
+}
+
+int16_t vq_trace_watch(vq_watcher watcher, void* context) {
+    vq::ExchangeWatch::instance().set(watcher, context);
     return VQ_OK;
 }
 

@@ -16,6 +16,8 @@ public:
     explicit ConnectionTrace(int16_t port) : port_(port) {}
     // 0 until the handle is given: the opening exchange.
     void setHandle(int32_t handle) { handle_ = handle; }
+    int16_t port() const { return port_; }
+    int32_t handle() const { return handle_; }
 
     bool recording() const override;
     void lineBytes(std::span<const uint8_t> bytes) override;

@@ -1,5 +1,6 @@
 #include "connections.h"
 
+#include "exchange_watch.h"
 #include "link_factory.h"
 #include "vqrf32.h"
 
@@ -14,6 +15,18 @@ Connections& Connections::instance() {
 
 int16_t Connections::exchange(Connection& c, Op op, const std::vector<uint8_t>& payload,
                               std::vector<uint8_t>* answer) {
+    ExchangeWatch& watch = ExchangeWatch::instance();
+    if (!watch.watching()) return exchangeOnce(c, op, payload, answer);
+    const auto started = ExchangeWatch::Clock::now();
+    std::vector<uint8_t> got;
+    const int16_t st = exchangeOnce(c, op, payload, &got);
+    watch.tell(c.trace.port(), c.trace.handle(), op, payload, st, got, started, ExchangeWatch::Clock::now());
+    if (answer && st == VQ_OK) *answer = std::move(got);
+    return st;
+}
+
+int16_t Connections::exchangeOnce(Connection& c, Op op, const std::vector<uint8_t>& payload,
+                                  std::vector<uint8_t>* answer) {
     const Operation* row = findOperation(op);
     if (!row || !row->request.fits(payload.size())) return VQ_ERR_ARG;
     const uint8_t address = c.rs485 ? c.address : kBroadcastAddress;

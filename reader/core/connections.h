@@ -52,6 +52,8 @@ private:
     };
     static int16_t exchange(Connection& c, Op op, const std::vector<uint8_t>& payload,
                             std::vector<uint8_t>* answer);
+    static int16_t exchangeOnce(Connection& c, Op op, const std::vector<uint8_t>& payload,
+                                std::vector<uint8_t>* answer);
     std::shared_ptr<Connection> find(int32_t handle);
 
     std::mutex mutex_; // guards the table below, never held during an exchange

@@ -148,6 +148,26 @@ VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char
 VQRF32_API int16_t vq_trace_start(const char* path, uint8_t keepKeys);
 VQRF32_API int16_t vq_trace_stop(void);
 
+/* Extension: watching the exchanges as they happen. The watcher is called on
+ * the thread of each exchange, after its answer or its time-out, with the
+ * exchange told in words, keys and passwords replaced by zeros; its pointers
+ * hold during the call only. One watcher at a time; a null watcher stops
+ * watching, and returns only when no call of the last one is running. A
+ * watcher must return quickly and must not call the library. */
+typedef struct vq_exchange {
+    int64_t started;      /* when the request went out: microseconds since 1970 */
+    int32_t duration;     /* microseconds until the answer came or the wait ended */
+    int16_t port;         /* as vq_init was given it */
+    int32_t handle;       /* 0 during vq_init and vq_init_485 */
+    uint8_t op;           /* the operation's code (docs/protocol.md) */
+    const char* name;     /* its name: "Read" */
+    const char* request;  /* the request's fields: "block=4" */
+    const char* answer;   /* the answer's fields; "" when it has none */
+    int16_t status;       /* the reader's status; VQ_ERR_LINK when no usable answer came */
+} vq_exchange;
+typedef void (*vq_watcher)(const vq_exchange* exchange, void* context);
+VQRF32_API int16_t vq_trace_watch(vq_watcher watcher, void* context);
+
 /* Conversion, no reader needed */
 VQRF32_API int16_t hex_a(const uint8_t* bytes, char* text, int32_t byteCount);
 VQRF32_API int16_t a_hex(const char* text, uint8_t* bytes, int32_t digitCount);

@@ -143,3 +143,100 @@ TEST(TraceMasks, ApdusThatCarryKeys) {
 }
 
 } // namespace
+
+#include "emulator_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+struct Watched {
+    std::string name, request, answer;
+    int16_t status;
+    int32_t handle;
+};
+
+void collect(const vq_exchange* e, void* context) {
+    static_cast<std::vector<Watched>*>(context)->push_back(
+        {e->name, e->request, e->answer, e->status, e->handle});
+}
+
+class Tracing : public EmulatorTest {
+protected:
+    void TearDown() override {
+        vq_trace_watch(nullptr, nullptr);
+        vq_trace_stop();
+        std::filesystem::remove(path);
+        EmulatorTest::TearDown();
+    }
+
+    // Authenticates sector 0 with the factory key and reads its trailer.
+    void readTrailer() {
+        uint32_t serial = 0;
+        ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
+        ASSERT_EQ(vq_authentication_passaddr(h, 0, 3, vqemu::kDefaultKey.data()), VQ_OK);
+        uint8_t data[16];
+        ASSERT_EQ(vq_read(h, 3, data), VQ_OK);
+    }
+
+    std::string fileBytes() const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    const std::string path = ::testing::TempDir() + "trace_test.pcapng";
+};
+
+TEST_F(Tracing, AWatcherHearsEachExchangeInWordsWithTheKeyMasked) {
+    std::vector<Watched> seen;
+    ASSERT_EQ(vq_trace_watch(collect, &seen), VQ_OK);
+    readTrailer();
+    uint8_t data[16];
+    const int16_t refused = vq_read(h, 200, data); // no such block on the card
+    ASSERT_NE(refused, VQ_OK);
+    ASSERT_EQ(vq_trace_watch(nullptr, nullptr), VQ_OK);
+    readTrailer();
+
+    ASSERT_EQ(seen.size(), 4u) << "the exchanges after the watcher stopped are not heard";
+    EXPECT_EQ(seen[0].name, "Card");
+    EXPECT_EQ(seen[0].request, "mode=0");
+    EXPECT_EQ(seen[0].answer.rfind("serial=0x", 0), 0u);
+    EXPECT_EQ(seen[1].name, "AuthKey");
+    EXPECT_EQ(seen[1].request, "keymode=0 block=3 key=000000000000");
+    EXPECT_EQ(seen[2].name, "Read");
+    EXPECT_EQ(seen[2].request, "block=3");
+    EXPECT_EQ(seen[2].answer.substr(0, 17), "data=000000000000");
+    EXPECT_EQ(seen[3].request, "block=200");
+    EXPECT_EQ(seen[3].status, refused);
+    EXPECT_EQ(seen[3].answer, "");
+    for (const auto& w : seen) {
+        EXPECT_EQ(w.status, &w == &seen[3] ? refused : VQ_OK);
+        EXPECT_EQ(w.handle, h);
+    }
+}
+
+TEST_F(Tracing, TheFileHoldsNoKeyUnlessAskedTo) {
+    const std::string key(vqemu::kDefaultKey.begin(), vqemu::kDefaultKey.end());
+    for (const uint8_t keep : {uint8_t{0}, uint8_t{1}}) {
+        ASSERT_EQ(vq_trace_start(path.c_str(), keep), VQ_OK);
+        readTrailer();
+        ASSERT_EQ(vq_trace_stop(), VQ_OK);
+        const std::string bytes = fileBytes();
+        ASSERT_GE(bytes.size(), 4u);
+        EXPECT_EQ(bytes.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4)) << "a pcapng section";
+        EXPECT_EQ(bytes.find(key) != std::string::npos, keep == 1) << "keep keys " << int(keep);
+    }
+}
+
+TEST_F(Tracing, AFileThatCannotBeWrittenFailsTheStartAndNoOperation) {
+    EXPECT_EQ(vq_trace_start(nullptr, 0), VQ_ERR_ARG);
+    EXPECT_EQ(vq_trace_start("", 0), VQ_ERR_ARG);
+    EXPECT_EQ(vq_trace_start("/nonexistent-folder/t.pcapng", 0), VQ_ERR_ARG);
+    EXPECT_EQ(vq_trace_start("/dev/full", 0), VQ_ERR_ARG); // its first block cannot be written
+    readTrailer();
+}
+
+} // namespace
