@@ -2,6 +2,7 @@
 
 #include "readerapi/status.h"
 #include "readerapi/tool_options.h"
+#include "readerapi/trace.h"
 
 namespace cli {
 
@@ -21,14 +22,19 @@ ReaderOptions::ReaderOptions()
                   QStringLiteral("rate"), QStringLiteral("115200")),
       rs485Option_(QStringLiteral("rs485"),
                    QStringLiteral("Open in RS-485 mode, talking to the reader at this address."),
-                   QStringLiteral("address")) {}
+                   QStringLiteral("address")),
+      traceOption_(QStringLiteral("trace"),
+                   QStringLiteral("Write every exchange with the reader to this pcapng file, for Wireshark "
+                                  "(keys masked; VQRF32_TRACE_KEYS=1 keeps them)."),
+                   QStringLiteral("file")) {}
 
 void ReaderOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({portOption_, baudOption_, rs485Option_});
+    parser.addOptions({portOption_, baudOption_, rs485Option_, traceOption_});
 }
 
 bool ReaderOptions::anySet(const QCommandLineParser& parser) const {
-    return parser.isSet(portOption_) || parser.isSet(baudOption_) || parser.isSet(rs485Option_);
+    return parser.isSet(portOption_) || parser.isSet(baudOption_) || parser.isSet(rs485Option_) ||
+           parser.isSet(traceOption_);
 }
 
 std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
@@ -45,12 +51,17 @@ std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
             return QStringLiteral("--rs485 takes a reader address from 0 to 254");
         busAddress_ = static_cast<std::uint8_t>(address);
     }
+    tracePath_ = parser.value(traceOption_);
+    if (parser.isSet(traceOption_) && tracePath_.isEmpty())
+        return QStringLiteral("--trace takes a file name");
     port_ = *port;
     baud_ = *baud;
     return std::nullopt;
 }
 
 readerapi::Reader ReaderOptions::open() const {
+    if (!tracePath_.isEmpty())
+        readerapi::startTrace(tracePath_.toStdString(), qEnvironmentVariable("VQRF32_TRACE_KEYS") == u"1");
     if (!busAddress_) return readerapi::Reader::open(port_, baud_);
     readerapi::Reader::setBusAddress(*busAddress_);
     return readerapi::Reader::open(port_, baud_, readerapi::Reader::Mode::Bus);

@@ -27,7 +27,10 @@ public:
     std::int16_t port() const { return port_; }
     const QString& portName() const { return portName_; }
 
-    // Opens the reader as taken: plain, or on the bus at the address given.
+    // Opens the reader as taken: plain, or on the bus at the address given;
+    // with --trace, the trace starts first, so that the opening is in it (a
+    // trace that cannot be written is said on standard error, and the run
+    // goes on).
     readerapi::Reader open() const;
     // "cannot open the reader on COM3: the port cannot be opened (-2)".
     QString openFailure(const readerapi::Reader& reader) const;
@@ -36,6 +39,8 @@ private:
     QCommandLineOption portOption_;
     QCommandLineOption baudOption_;
     QCommandLineOption rs485Option_;
+    QCommandLineOption traceOption_;
+    QString tracePath_;
     QString portName_;
     std::int16_t port_ = 0;
     std::int32_t baud_ = 0;

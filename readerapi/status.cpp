@@ -15,7 +15,7 @@ static_assert(status::kOk == VQ_OK && status::kNoCard == VQ_NO_CARD && status::k
 
 namespace {
 
-constexpr std::array<const char*, 11> kMeanings{
+constexpr std::array<const char*, status::kOverflow + 1> kMeanings{
     "success",
     "no card in the field",
     "the card refused the key",
@@ -39,10 +39,15 @@ constexpr std::array<std::pair<std::int32_t, const char*>, 5> kOpenFailures{{
 
 } // namespace
 
+std::string statusMeaning(Status status) {
+    if (status < 0 || static_cast<std::size_t>(status) >= kMeanings.size()) return {};
+    return kMeanings[static_cast<std::size_t>(status)];
+}
+
 std::string statusText(Status status) {
     const std::string number = "status " + std::to_string(status);
-    if (status < 0 || static_cast<std::size_t>(status) >= kMeanings.size()) return number;
-    return std::string(kMeanings[static_cast<std::size_t>(status)]) + " (" + number + ")";
+    const std::string meaning = statusMeaning(status);
+    return meaning.empty() ? number : meaning + " (" + number + ")";
 }
 
 std::string openFailureText(std::int32_t result) {

@@ -27,6 +27,11 @@ inline constexpr Status kOverflow = 10;    // a value would leave the 32-bit ran
 // "no card in the field (status 1)"; a status the library does not define
 // is "status N".
 std::string statusText(Status status);
+// The meaning alone, "no card in the field"; empty for a status the library
+// does not define.
+std::string statusMeaning(Status status);
+// The statuses the library defines are 0 to this.
+inline constexpr Status kLastStatus = status::kOverflow;
 // What a failed vq_init's result means: "the port cannot be opened (-2)".
 std::string openFailureText(std::int32_t result);
 

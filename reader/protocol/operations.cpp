@@ -27,7 +27,7 @@ constexpr Operation kOperations[] = {
     {Op::DisplayMode, "DisplayMode", fixed(1), none, "mode:u8", ""},
     {Op::ControlMode, "ControlMode", fixed(1), none, "mode:u8", ""},
     {Op::Brightness, "Brightness", fixed(1), none, "level:u8", ""},
-    {Op::SetTime, "SetTime", fixed(14), none, "time:text", ""},
+    {Op::SetTime, "SetTime", fixed(14), none, "clock:text", ""},
     {Op::ReadSettings, "ReadSettings", fixed(2), upTo(VQ_SETTINGS_SIZE), "offset:u8 length:u8", "data:bytes"},
     {Op::ReadEeprom, "ReadEeprom", fixed(4), upTo(VQ_EEPROM_SIZE), "offset:u16 length:u16", "data:bytes"},
     {Op::WriteEeprom, "WriteEeprom", {2, 2 + VQ_EEPROM_SIZE}, none, "offset:u16 data:bytes", ""},

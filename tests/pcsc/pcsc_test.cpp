@@ -1,11 +1,16 @@
 // libvqrf32 on a PC/SC reader: pcscd, vpcd's virtual reader, and vqrf32-emu
 // as the card in it.
 #include "pcsc_fixture.h"
+#include "tshark.h"
 
 #include <winscard.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -89,6 +94,35 @@ TEST_F(Pcsc, TheVariableChoosesTheReader) {
     const int32_t second = vq_init(VQRF32_USB, 115200);
     EXPECT_GT(second, 0) << "a part of the name is enough";
     vq_exit(second);
+}
+
+// A trace of a PC/SC reader holds its APDUs, which Wireshark's ISO 7816
+// dissector reads; the key they load is masked.
+TEST_F(Pcsc, ATraceHoldsTheApdusAndTheirStatusWords) {
+    ASSERT_TRUE(tracetest::tsharkMissing().empty()) << tracetest::tsharkMissing();
+    const std::string trace = ::testing::TempDir() + "pcsc_trace.pcapng";
+    insert();
+    const int32_t h = open();
+    ASSERT_EQ(vq_trace_start(trace.c_str(), 0), VQ_OK);
+    ASSERT_NE(findCard(h), 0u);
+    const uint8_t key[] = {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B};
+    ASSERT_EQ(vq_authentication_passaddr(h, 0, 7, key), VQ_OK);
+    EXPECT_EQ(readHex(h, 7), "000000000000FF0780695E2D9C417A0B");
+    vq_trace_stop();
+
+    // GET DATA, LOAD KEYS, GENERAL AUTHENTICATE, READ BINARY: the reader's
+    // own class FF, which the ISO 7816 dissector reads as far as it knows it.
+    const auto commands =
+        tracetest::tshark(trace, "-Y 'vqrf32.kind == 4 && iso7816' -T fields -e vqrf32.apdu");
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[1], "ff82000006000000000000") << "LOAD KEYS, the key masked";
+    EXPECT_EQ(commands[3], "ffb0000710");
+    EXPECT_EQ(tracetest::tshark(trace, "-Y 'vqrf32.kind == 5 && iso7816.apdu.sw1 == 0x90'").size(), 4u);
+    EXPECT_TRUE(tracetest::tshark(trace, "-Y '_ws.malformed || _ws.lua.error'").empty());
+    std::ifstream in(trace, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(bytes.find(std::string(std::begin(key), std::end(key))), std::string::npos);
+    std::remove(trace.c_str());
 }
 
 TEST_F(Pcsc, KeysAuthenticationReadAndWrite) {

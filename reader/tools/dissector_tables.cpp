@@ -1,0 +1,107 @@
+// Writes the Wireshark dissector: its template with the operation table and
+// the statuses filled in, so that the dissector knows what the library knows.
+//
+//   vqrf32-dissector TEMPLATE OUTPUT
+#include "readerapi/status.h"
+#include "vqproto/operations.h"
+#include "vqproto/payload_fields.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+constexpr std::string_view kMarker = "-- @TABLES@";
+
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + '"';
+}
+
+const char* typeName(vq::PayloadField::Type type) {
+    using T = vq::PayloadField::Type;
+    switch (type) {
+    case T::U8:
+        return "u8";
+    case T::U16:
+        return "u16";
+    case T::U32:
+        return "u32";
+    case T::I32:
+        return "i32";
+    case T::X8:
+        return "x8";
+    case T::X16:
+        return "x16";
+    case T::X32:
+        return "x32";
+    case T::Bytes:
+        return "bytes";
+    case T::Text:
+        return "text";
+    case T::Apdu:
+        return "apdu";
+    }
+    return "bytes";
+}
+
+bool fieldList(std::ostringstream& out, std::string_view spec) {
+    const auto fields = vq::parseFields(spec);
+    if (!fields) return false;
+    out << "{";
+    for (const auto& f : *fields)
+        out << " { " << quoted(f.name) << ", \"" << typeName(f.type) << "\", " << f.size << " },";
+    out << " }";
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: vqrf32-dissector TEMPLATE OUTPUT\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const auto marker = text.find(kMarker);
+    if (!in || marker == std::string::npos) {
+        std::fprintf(stderr, "vqrf32-dissector: %s is no dissector template\n", argv[1]);
+        return 1;
+    }
+
+    std::ostringstream tables;
+    tables << "local OPERATIONS = {\n";
+    for (const vq::Operation& o : vq::operations()) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(o.op));
+        tables << "    [" << code << "] = { name = " << quoted(o.name) << ", request = ";
+        if (!fieldList(tables, o.requestFields)) return 1;
+        tables << ", response = ";
+        if (!fieldList(tables, o.responseFields)) return 1;
+        tables << " },\n";
+    }
+    tables << "}\n\nlocal STATUSES = {\n";
+    for (readerapi::Status s = 0; s <= readerapi::kLastStatus; ++s)
+        tables << "    [" << s << "] = " << quoted(readerapi::statusMeaning(s)) << ",\n";
+    tables << "}";
+
+    const std::string out = text.substr(0, marker) + tables.str() + text.substr(marker + kMarker.size());
+    const std::string temporary = std::string(argv[2]) + ".new";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << out;
+        if (!file.flush()) {
+            std::fprintf(stderr, "vqrf32-dissector: cannot write %s\n", temporary.c_str());
+            return 1;
+        }
+    }
+    return std::rename(temporary.c_str(), argv[2]) == 0 ? 0 : 1;
+}

@@ -1,0 +1,134 @@
+// Traces of real runs read back by tshark through our dissector: a whole
+// card read by taplab-dump, faults on a serial line.
+#include "emu_process.h"
+#include "tshark.h"
+#include "vqemu/control.h"
+#include "vqrf32.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tracetest::tshark;
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class TraceDecode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = tracetest::tsharkMissing();
+        ASSERT_TRUE(missing.empty()) << missing;
+    }
+    void TearDown() override {
+        if (getenv("KEEP_TRACE")) return;
+        std::filesystem::remove(trace);
+        std::filesystem::remove(image);
+    }
+
+    // taplab-dump reads the whole card of the emulated reader, traced as
+    // the environment says or, with keys kept, as its --trace says.
+    void dumpCard(bool keepKeys) {
+        const std::string tracing = keepKeys ? "VQRF32_TRACE_KEYS=1" : "VQRF32_TRACE='" + trace + "'";
+        const std::string option = keepKeys ? " --trace '" + trace + "'" : "";
+        const std::string command =
+            tracing + " VQRF32_EMU_CARDS=m1 '" TAPLAB_DUMP "' read '" + image + "'" + option + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Apart for each test: ctest runs them side by side.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string trace = ::testing::TempDir() + name + ".pcapng";
+    const std::string image = ::testing::TempDir() + name + ".json";
+};
+
+TEST_F(TraceDecode, AWholeCardReadDecodesFrameByFrameWithoutAKey) {
+    dumpCard(false);
+    const auto frames = tshark(trace, "-T fields -e frame.number");
+    const auto records = tshark(trace, "-T fields -e vqrf32.kind");
+    ASSERT_GT(frames.size(), 100u);
+    EXPECT_EQ(records.size(), frames.size());
+    EXPECT_EQ(std::count(records.begin(), records.end(), ""), 0) << "every frame a trace record";
+    EXPECT_EQ(tshark(trace, "-Y '_ws.malformed || _ws.lua.error || _ws.expert.severity >= warning'"),
+              std::vector<std::string>{})
+        << "nothing malformed, no Lua error, no warning";
+
+    // Each request answered by the same operation, with success.
+    const auto asked = tshark(trace, "-Y 'vqrf32.kind == 1' -T fields -e vqrf32.op");
+    const auto answered = tshark(trace, "-Y 'vqrf32.kind == 2' -T fields -e vqrf32.op -e vqrf32.status");
+    ASSERT_EQ(asked.size(), answered.size());
+    std::map<std::string, int> counts;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        EXPECT_EQ(answered[i], asked[i] + "\t0") << "exchange " << i;
+        ++counts[asked[i]];
+    }
+    EXPECT_EQ(counts["Hello"], 1);
+    EXPECT_EQ(counts["Read"], 64) << "every block of the card";
+    EXPECT_GE(counts["AuthKey"], 16);
+    // Blocks as sent, and each answer tied to its request.
+    EXPECT_EQ(tshark(trace, "-Y 'vqrf32.op == \"Read\" && vqrf32.kind == 1 && vqrf32.block == 63'").size(),
+              1u);
+    EXPECT_EQ(tshark(trace, "-Y 'vqrf32.kind == 2 && !vqrf32.request_in'").size(), 0u);
+
+    const auto& key = vqemu::kDefaultKey;
+    EXPECT_EQ(fileBytes(trace).find(std::string(key.begin(), key.end())), std::string::npos);
+    EXPECT_FALSE(tshark(trace, "-Y vqrf32.crc.masked").empty())
+        << "masked frames say why their CRC is not checked";
+}
+
+TEST_F(TraceDecode, KeysStayWhenAskedForAndTheirCrcsCheck) {
+    dumpCard(true);
+    const auto& key = vqemu::kDefaultKey;
+    EXPECT_NE(fileBytes(trace).find(std::string(key.begin(), key.end())), std::string::npos);
+    EXPECT_TRUE(tshark(trace, "-Y 'vqrf32.crc.masked || vqrf32.crc.bad'").empty());
+    EXPECT_EQ(tshark(trace, "-Y 'vqrf32.op == \"AuthKey\" && vqrf32.key == 5e:2d:9c:41:7a:0b'").empty(),
+              false);
+}
+
+// Each fault of the line as the trace shows it, on a pseudo-terminal.
+TEST_F(TraceDecode, FaultsOnASerialLineShowAsSuch) {
+    vqemu::EmuProcess emu({"--pty", "--cards", "m1"});
+    ASSERT_TRUE(emu.started());
+    setenv("VQRF32_COM1", emu.path().c_str(), 1);
+    ASSERT_EQ(vq_trace_start(trace.c_str(), 0), VQ_OK);
+    const int32_t h = vq_init(0, 115200);
+    ASSERT_GT(h, 0);
+    uint32_t serial = 0;
+    const struct {
+        const char* fault;
+        int16_t status;
+        const char* shown; // a display filter the answer or its time-out matches
+    } cases[] = {
+        {"noise", VQ_OK, "vqrf32.noise.expert && vqrf32.op == \"Card\""},
+        {"corrupt", VQ_ERR_LINK, "vqrf32.noframe"},
+        {"truncate", VQ_ERR_LINK, "vqrf32.noframe"},
+        {"drop", VQ_ERR_LINK, "vqrf32.timeout"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(emu.command(c.fault));
+        EXPECT_EQ(vq_card(h, 1, &serial), c.status) << c.fault;
+    }
+    EXPECT_EQ(vq_card(h, 1, &serial), VQ_OK);
+    vq_exit(h);
+    vq_trace_stop();
+    unsetenv("VQRF32_COM1");
+
+    for (const auto& c : cases)
+        EXPECT_FALSE(tshark(trace, std::string("-Y '") + c.shown + "'").empty()) << c.fault;
+    // Three answers lost or garbled: three time-outs, each tied to its request.
+    EXPECT_EQ(tshark(trace, "-Y 'vqrf32.kind == 3 && vqrf32.request_in'").size(), 3u);
+    EXPECT_EQ(tshark(trace, "-Y '_ws.malformed || _ws.lua.error'").size(), 0u);
+}
+
+} // namespace
