@@ -6,6 +6,7 @@
 #include "engines/engine_commands.h"
 #include "keys/key_commands.h"
 #include "mifare/mifare_commands.h"
+#include "trace/trace_commands.h"
 
 namespace app {
 
@@ -19,6 +20,7 @@ void registerFeatureCommands(session::CommandHandlers& handlers) {
     mifare::registerCommands(handlers);
     engines::registerCommands(handlers);
     cards::registerCommands(handlers);
+    trace::registerCommands(handlers);
 }
 
 } // namespace app

@@ -109,6 +109,7 @@ void CMainFrame::createMenus() {
             {CpuCard, Shc1102Card, DesCard, UltralightCard, Fm11rf32Card, Fm11rf005Card});
     addMenu(more, QStringLiteral("Reader(&R)"), {UserData, Rs485, ClearingTool});
     addMenu(more, QStringLiteral("RF Mode(&F)"), {RfTypeA, RfTypeB, Rf15693});
+    more->addAction(action(ProtocolTrace));
     more->addAction(action(HelpTopics));
     addMenu(nullptr, QStringLiteral("View(&V)"), {ViewToolBar, ViewStatusBar});
     addMenu(nullptr, QStringLiteral("Help(&H)"), {ReaderVersion, kSeparator, About});

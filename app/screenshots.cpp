@@ -10,6 +10,7 @@
 #include "engines/param_dialogs.h"
 #include "mifare/whole_card_dialog.h"
 #include "session/command_id.h"
+#include "trace/trace_window.h"
 #include "ui/modal.h"
 #include "ui/prompter.h"
 
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     app::CMainFrame frame;
     frame.resize(1100, 560);
     frame.show();
+    // The trace window listens from the start and is photographed last.
+    frame.runCommand(session::command::ProtocolTrace);
     frame.runCommand(session::command::OpenPort);
     frame.runCommand(session::command::TestCardType);
     QApplication::processEvents();
@@ -119,6 +122,11 @@ int main(int argc, char** argv) {
 
     app::AboutDialog about(&frame);
     ui::execModal(about);
+
+    if (auto* trace = frame.findChild<trace::TraceWindow*>()) {
+        trace->refresh();
+        photographer.save(*trace, QStringLiteral("trace-window.png"));
+    }
 
     ui::Prompter::install(nullptr);
     return photographer.ok() && frame.view().session().isOpen() ? 0 : 1;

@@ -1,8 +1,10 @@
 // The Intensify Test's runner: passes of a three-step script through the
 // dialog (offscreen, the result list trimmed as it grows) and headless, as
-// taplab-run makes them. Counters report steps a second.
+// taplab-run makes them. Counters report steps a second. The dialog runs
+// again with the protocol trace window open, listing every exchange.
 #include "engines/intensify_test_dialog.h"
 #include "engines/step_runner.h"
+#include "trace/trace_window.h"
 
 #include "vqemu/control.h"
 #include "vqrf32.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -28,6 +31,10 @@ engines::OperationScript threeSteps() {
 
 void IntensifyDialogContinuous(benchmark::State& state) {
     vqemu::reset();
+    // With the trace window: its own trace file and its list, refreshed
+    // about as often as its timer would at this pace.
+    std::unique_ptr<trace::TraceWindow> window;
+    if (state.range(0) == 1) window = std::make_unique<trace::TraceWindow>(nullptr, QString());
     session::ReaderSession session;
     session.reader = readerapi::Reader::open(VQRF32_USB, 115200);
     engines::IntensifyTestDialog dialog;
@@ -43,13 +50,14 @@ void IntensifyDialogContinuous(benchmark::State& state) {
     for (auto _ : state) {
         dialog.tick();
         steps += 3;
+        if (window && steps % 300 == 0) window->refresh();
     }
     dialog.stopButton.click();
     state.counters["steps_per_second"] =
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
     vqemu::reset();
 }
-BENCHMARK(IntensifyDialogContinuous)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IntensifyDialogContinuous)->ArgName("traced")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void HeadlessPasses(benchmark::State& state) {
     vqemu::reset();

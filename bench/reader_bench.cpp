@@ -1,9 +1,14 @@
 // The reader-access library on the emulated reader, through the public C operations.
+#include "readerapi/exchange_feed.h"
 #include "vqemu/control.h"
 #include "vqproto/frame.h"
 #include "vqrf32.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +34,44 @@ void ReadHex(benchmark::State& state) {
     vqemu::reset();
 }
 BENCHMARK(ReadHex);
+
+// The same read with every exchange going to a trace file.
+void ReadHexTraced(benchmark::State& state) {
+    const std::string file = "/tmp/reader_bench_" + std::to_string(getpid()) + ".pcapng";
+    if (vq_trace_start(file.c_str(), 0) != VQ_OK) {
+        state.SkipWithError("cannot trace");
+        return;
+    }
+    ReadHex(state);
+    vq_trace_stop();
+    std::remove(file.c_str());
+}
+BENCHMARK(ReadHexTraced);
+
+// The same read with the trace window's feed watching, taken as the window
+// takes it (here every 1,000 reads rather than five times a second).
+void ReadHexWatched(benchmark::State& state) {
+    readerapi::ExchangeFeed feed;
+    if (!feed.start()) {
+        state.SkipWithError("cannot watch");
+        return;
+    }
+    int32_t h = openReader();
+    uint32_t serial = 0;
+    if (vq_card(h, 0, &serial) != VQ_OK || vq_authentication(h, 0, 1) != VQ_OK) {
+        state.SkipWithError("no card");
+        return;
+    }
+    char text[VQ_BLOCK_HEX_SIZE];
+    int reads = 0;
+    for (auto _ : state) {
+        if (vq_read_hex(h, 4, text) != VQ_OK) state.SkipWithError("read failed");
+        if (++reads % 1000 == 0) benchmark::DoNotOptimize(feed.take());
+    }
+    feed.stop();
+    vqemu::reset();
+}
+BENCHMARK(ReadHexWatched);
 
 // A whole MIFARE One card: a card request before each sector, its
 // authentication, then its four blocks.

@@ -3,27 +3,38 @@
 // and its authentication, then every block. Reports the time taken beside
 // the wire time of the bytes exchanged (10 bits a byte), which the emulator
 // keeps to as a real line would. Goals: at most 1.15 x the wire time, and a
-// whole S70 in under a second.
+// whole S70 in under a second. The S70 is read again with the protocol trace
+// on: goal, at most 5 % slower.
 #include "card_pass.h"
 #include "emu_process.h"
 #include "links/serial/serial_link.h"
 #include "vqrf32.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kBaud = 115200;
 
-std::optional<bench::Pass> measure(common::CardType type, const char* cards) {
+std::optional<bench::Pass> measure(common::CardType type, const char* cards, bool traced = false) {
     vqemu::EmuProcess emu({"--pty", "--baud", "115200", "--cards", cards});
     if (!emu.started()) return std::nullopt;
     setenv("VQRF32_COM3", emu.path().c_str(), 1);
+    const std::string trace = "/tmp/serial_bench_" + std::to_string(getpid()) + ".pcapng";
+    if (traced && vq_trace_start(trace.c_str(), 0) != VQ_OK) return std::nullopt;
     int32_t h = vq_init(2, kBaud);
-    if (h <= 0) return std::nullopt;
-    auto pass = bench::medianPass(h, kBaud, type, vq::serialTraffic);
-    vq_exit(h);
+    std::optional<bench::Pass> pass;
+    if (h > 0) pass = bench::medianPass(h, kBaud, type, vq::serialTraffic);
+    if (h > 0) vq_exit(h);
+    if (traced) {
+        vq_trace_stop();
+        std::remove(trace.c_str());
+    }
     return pass;
 }
 
@@ -52,5 +63,23 @@ int main() {
         met = met && ratio <= 1.15 && (card.limitSeconds == 0 || pass->time.count() < card.limitSeconds);
     }
     std::printf("goals (at most 1.15 x wire time, S70 under 1 s): %s\n", met ? "met" : "missed");
+
+    // Traced and not, one after the other, several times: the median of each.
+    std::vector<double> plain, traced;
+    for (int i = 0; i < 3; ++i) {
+        auto off = measure(common::CardType::MifareS70, "s70");
+        auto on = measure(common::CardType::MifareS70, "s70", true);
+        if (!off || !on) {
+            std::printf("S70 traced could not be read\n");
+            return 1;
+        }
+        plain.push_back(off->time.count());
+        traced.push_back(on->time.count());
+    }
+    std::sort(plain.begin(), plain.end());
+    std::sort(traced.begin(), traced.end());
+    const double cost = traced[1] / plain[1] - 1;
+    std::printf("S70 traced   %10.1f ms, untraced %.1f ms: %+.2f %% (goal at most +5 %%): %s\n",
+                traced[1] * 1000, plain[1] * 1000, cost * 100, cost <= 0.05 ? "met" : "missed");
     return 0;
 }

@@ -35,6 +35,12 @@ std::optional<std::int16_t> portNumber(std::string_view name) {
     return static_cast<std::int16_t>(*number - 1);
 }
 
+std::string portName(std::int16_t port) {
+    if (port == VQRF32_USB) return "USB";
+    if (port >= 0 && port < 20) return "COM" + std::to_string(port + 1);
+    return std::to_string(port);
+}
+
 std::optional<std::int32_t> baudRate(std::string_view text) {
     const auto value = decimal(text);
     if (!value || std::ranges::find(kBaudRates, *value) == kBaudRates.end()) return std::nullopt;

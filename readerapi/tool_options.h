@@ -15,6 +15,8 @@ using common::kBaudRates;
 
 // USB (any case) or COM1 to COM20: the library's port number.
 std::optional<std::int16_t> portNumber(std::string_view name);
+// The other way: "USB", "COM1"…"COM20", or the number for any other port.
+std::string portName(std::int16_t port);
 // One of kBaudRates, written in decimal digits alone.
 std::optional<std::int32_t> baudRate(std::string_view text);
 // "1200, 2400, ... or 115200", for the messages that list them.

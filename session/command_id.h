@@ -39,6 +39,7 @@ enum Id : int {
     RfTypeA = 32822,
     RfTypeB = 32823,
     Rf15693 = 32824,
+    ProtocolTrace = 32830,
     About = 57664,
     Exit = 57665,
     ViewToolBar = 59392,

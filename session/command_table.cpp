@@ -66,6 +66,8 @@ constexpr std::array kCommands = std::to_array<CommandInfo>({
     {c::RfTypeA, "ISO 14443 Type A(&A)", nullptr, PortOpen, none, "Ctrl+Alt+A"},
     {c::RfTypeB, "ISO 14443 Type B(&B)", nullptr, PortOpen, none, "Ctrl+Alt+B"},
     {c::Rf15693, "ISO 15693(&I)", nullptr, PortOpen, none, "Ctrl+Alt+I"},
+    {c::ProtocolTrace, "Protocol Trace(&P)",
+     "Show every exchange with the reader as it happens\n Protocol Trace", Always, none, "Ctrl+Alt+T"},
     {c::HelpTopics, "Help Topics(&T)", nullptr, Always, none, "F1"},
     // "View(&V)"
     {c::ViewToolBar, "Tool Bar(&T)", "Show or Hind Tool Bar \n显隐工具栏", Always, none, nullptr},

@@ -20,7 +20,7 @@ TEST(CommandTable, HoldsEveryCommandOnce) {
         c::UltralightCard, c::SetUltralight, c::HelpTopics,     c::SetFm11rf32,   c::ValueOperation,
         c::ClearingTool,   c::Fm11rf32Card,  c::M1ReadAndWrite, c::ReaderVersion, c::SetFm11rf005,
         c::Fm11rf005Card,  c::RfTypeA,       c::RfTypeB,        c::Rf15693,       c::About,
-        c::Exit,           c::ViewToolBar,   c::ViewStatusBar};
+        c::Exit,           c::ViewToolBar,   c::ViewStatusBar,  c::ProtocolTrace};
     std::multiset<int> ids;
     for (const session::CommandInfo& info : session::commandTable())
         ids.insert(info.id);

@@ -1,0 +1,68 @@
+// The protocol trace window: every exchange with the readers, listed as it
+// happens, with a filter, and the trace saved as pcapng for Wireshark.
+//
+// The list comes from the library's watcher; the file from the library's
+// trace: the one VQRF32_TRACE started, or else one the window keeps while it
+// is open.
+#pragma once
+
+#include "readerapi/exchange_feed.h"
+#include "trace/exchange_table.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+
+namespace trace {
+
+class TraceWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // runningTrace: the file a trace already goes to (VQRF32_TRACE), empty
+    // when none does.
+    explicit TraceWindow(QWidget* parent = nullptr,
+                         QString runningTrace = qEnvironmentVariable("VQRF32_TRACE"));
+    ~TraceWindow() override;
+
+    // Takes the exchanges that came since the last look (the timer does it
+    // five times a second).
+    void refresh();
+    // "12 exchanges, 12 shown" and what was dropped.
+    QString summary() const { return summaryText.text(); }
+    // The trace so far to a pcapng file; an error message, or nothing.
+    std::optional<QString> saveTo(const QString& path) const;
+    const QString& traceFile() const { return traceFile_; }
+    const QSortFilterProxyModel& shown() const { return filtered_; }
+
+    QLineEdit filterEdit;
+    QTableView view;
+    QLabel summaryText;
+    QPushButton saveButton;
+    QPushButton clearButton;
+    QPushButton closeButton;
+
+private:
+    void startOwnTrace();
+    void save();
+    void clear();
+    void showSummary();
+
+    readerapi::ExchangeFeed feed_;
+    ExchangeTable table_;
+    QSortFilterProxyModel filtered_;
+    QTimer timer_;
+    QTemporaryDir ownDir_;
+    QString traceFile_;
+    bool ownTrace_ = false;
+    bool feedRefused_ = false;
+};
+
+} // namespace trace
