@@ -19,14 +19,14 @@ constexpr int kRefreshMs = 200;
 
 } // namespace
 
-TraceWindow::TraceWindow(QWidget* parent, QString runningTrace) : QWidget(parent, Qt::Window) {
+TraceWindow::TraceWindow(QWidget* parent, QString runningTrace)
+    : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("traceWindow"));
     setWindowTitle(tr("Protocol Trace"));
     setAttribute(Qt::WA_DeleteOnClose);
 
     filterEdit.setObjectName(QStringLiteral("filterEdit"));
     filterEdit.setPlaceholderText(tr("Operation, port, argument or status"));
-    filterEdit.setClearButtonEnabled(true);
     auto* filterLabel = new QLabel(tr("&Filter:"), this);
     filterLabel->setBuddy(&filterEdit);
 
@@ -63,6 +63,9 @@ TraceWindow::TraceWindow(QWidget* parent, QString runningTrace) : QWidget(parent
     clearButton.setText(tr("C&lear"));
     closeButton.setObjectName(QStringLiteral("closeButton"));
     closeButton.setText(tr("&Close"));
+    // Enter in the filter only filters.
+    for (QPushButton* b : {&saveButton, &clearButton, &closeButton})
+        b->setAutoDefault(false);
     connect(&saveButton, &QPushButton::clicked, this, &TraceWindow::save);
     connect(&clearButton, &QPushButton::clicked, this, &TraceWindow::clear);
     connect(&closeButton, &QPushButton::clicked, this, &QWidget::close);

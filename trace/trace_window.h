@@ -3,12 +3,14 @@
 //
 // The list comes from the library's watcher; the file from the library's
 // trace: the one VQRF32_TRACE started, or else one the window keeps while it
-// is open.
+// is open. A dialog that does not hold up the others: the main window and
+// its dialogs go on while it shows.
 #pragma once
 
 #include "readerapi/exchange_feed.h"
 #include "trace/exchange_table.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,13 +18,12 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 
 #include <optional>
 
 namespace trace {
 
-class TraceWindow : public QWidget {
+class TraceWindow : public QDialog {
     Q_OBJECT
 
 public:
