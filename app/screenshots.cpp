@@ -7,6 +7,8 @@
 #include "app/port_dialog.h"
 #include "cards/fm11rf32_dialog.h"
 #include "engines/auto_test_dialog.h"
+#include "engines/command_file.h"
+#include "engines/intensify_test_dialog.h"
 #include "engines/param_dialogs.h"
 #include "mifare/whole_card_dialog.h"
 #include "session/command_id.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -26,20 +29,37 @@ class Photographer : public ui::Prompter {
 public:
     explicit Photographer(const QDir& folder) : folder_(folder) {}
 
+    // The reader the soak tests' charts are made on.
+    const readerapi::Reader* reader = nullptr;
+
     ui::Answer showMessage(QWidget*, const ui::Message& message) override {
         if (expected_.removeOne(message.text)) return ui::answersFor(message.buttons).front();
         std::fprintf(stderr, "screenshots: unexpected message \"%s\"\n", qPrintable(message.text));
         ok_ = false;
         return ui::answersFor(message.buttons).front();
     }
-    std::optional<QString> chooseFile(QWidget*, const ui::FileRequest&) override { return std::nullopt; }
+    // The Intensify Test loads its script from a command file.
+    std::optional<QString> chooseFile(QWidget*, const ui::FileRequest& request) override {
+        if (request.fileName != QStringLiteral("*.cmd") || !scripts_.isValid()) return std::nullopt;
+        const QString path = scripts_.filePath(QStringLiteral("soak.cmd"));
+        engines::OperationScript script;
+        script.append(engines::ScriptOperation::loadKey(2, 9, "A0A1A2A3A4A5")); // not the card's key
+        script.append(engines::ScriptOperation::plain(engines::OperationKind::FindCard));
+        script.append(engines::ScriptOperation::authentication(0, 1));
+        script.append(engines::ScriptOperation::read(4));
+        script.append(engines::ScriptOperation::authentication(2, 9));
+        script.append(engines::ScriptOperation::read(36));
+        if (!engines::writeCommandFile(path, script)) return std::nullopt;
+        return path;
+    }
     int runModal(QDialog& dialog) override {
         // The whole-card tool is shown holding the card it read.
         if (auto* card = qobject_cast<mifare::WholeCardDialog*>(&dialog)) {
             card->allButton.click();
             card->readButton.click();
         }
-        if (auto* test = qobject_cast<engines::AutoTestDialog*>(&dialog)) test->tick(); // one card's dump
+        if (auto* test = qobject_cast<engines::AutoTestDialog*>(&dialog)) chartAutoTest(*test);
+        if (auto* test = qobject_cast<engines::IntensifyTestDialog*>(&dialog)) chartIntensifyTest(*test);
         // The FM11RF32 dialog is shown holding a sector it verified and read.
         if (auto* fm11rf32 = qobject_cast<cards::Fm11rf32Dialog*>(&dialog)) {
             expected_ << QStringLiteral("校验成功");
@@ -70,6 +90,57 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // A clock that moves on 6 to 11 seconds each time it is read, so that the
+    // charts span some minutes and their passes take different times.
+    static std::function<QDateTime()> steppingClock() {
+        return [clock = QDateTime(QDate(2026, 3, 2), QTime(9, 0)), call = 0]() mutable {
+            clock = clock.addMSecs(6000 + (call++ * 2371) % 5000);
+            return clock;
+        };
+    }
+
+    void photographChart(QDialog& window, const QString& name) {
+        window.resize(640, 620);
+        window.show();
+        QApplication::processEvents();
+        save(window, name);
+        window.hide();
+    }
+
+    // Thirty cards, every seventh read with the third key set, whose key of
+    // sector 9 the card does not have; the last card's dump stays shown.
+    void chartAutoTest(engines::AutoTestDialog& test) {
+        const std::uint8_t thirdSet = readerapi::keyMode(2, readerapi::KeyKind::A);
+        for (int s = 0; s < 16 && reader; ++s)
+            reader->loadKey(thirdSet, static_cast<std::uint8_t>(s), s == 9 ? "A0A1A2A3A4A5" : "5E2D9C417A0B");
+        test.now = steppingClock();
+        test.startButton.click();
+        for (int card = 0; card < 30; ++card) {
+            test.keySetCombo.setCurrentIndex(card % 7 == 3 ? 2 : 0);
+            test.tick();
+        }
+        test.stopButton.click();
+        test.keySetCombo.setCurrentIndex(0);
+        test.chartButton.click();
+        if (auto* window = test.chart().window())
+            photographChart(*window, QStringLiteral("auto-test-results.png"));
+    }
+
+    // A script with a sector the card keeps its key from, run forty times.
+    void chartIntensifyTest(engines::IntensifyTestDialog& test) {
+        test.loadButton.click();
+        test.ceaselessBox.setChecked(true);
+        test.now = steppingClock();
+        test.testButton.click();
+        for (int pass = 0; pass < 40; ++pass)
+            test.tick();
+        test.chartButton.click();
+        if (auto* window = test.chart().window())
+            photographChart(*window, QStringLiteral("intensify-test-results.png"));
+    }
+
+    QTemporaryDir scripts_;
+
     QDir folder_;
     QStringList expected_; // reports of the actions taken for a picture
     bool ok_ = true;
@@ -94,6 +165,7 @@ int main(int argc, char** argv) {
     frame.runCommand(session::command::ProtocolTrace);
     frame.runCommand(session::command::OpenPort);
     frame.runCommand(session::command::TestCardType);
+    photographer.reader = &frame.view().session().reader;
     QApplication::processEvents();
     photographer.save(frame, QStringLiteral("main-window.png"));
 

@@ -35,8 +35,8 @@ enum Exit : int {
 };
 
 const char* const kUsage =
-    "Usage: taplab-dump read [reader options] [key options] FILE\n"
-    "       taplab-dump write [reader options] [key options] [--trailers] [--force] FILE\n"
+    "Usage: taplab-dump read [reader options] [key options] [--progress] FILE\n"
+    "       taplab-dump write [reader options] [key options] [--trailers] [--force] [--progress] FILE\n"
     "       taplab-dump convert [--type m1|s70|fm11rf32] FROM TO\n"
     "Try taplab-dump --help.";
 
@@ -76,17 +76,31 @@ std::optional<dump::SectorKey> keyOf(const QString& digits) {
     return key;
 }
 
-// A progress line on a terminal, nothing otherwise.
-dump::Progress progressLine(const char* verb) {
-    if (isatty(STDERR_FILENO) == 0) return {};
-    return {[verb](int sector, int sectors) {
-        std::fprintf(stderr, "\r%s sector %d of %d", verb, sector + 1, sectors);
-    }};
-}
+// Progress on standard error: one line rewritten on a terminal, a line a
+// sector into a file or pipe when asked for (--progress), nothing otherwise.
+class ProgressLine {
+public:
+    ProgressLine(const char* verb, bool asked)
+        : verb_(verb), terminal_(isatty(STDERR_FILENO) != 0), shown_(terminal_ || asked) {}
+    ~ProgressLine() {
+        if (shown_ && terminal_) std::fprintf(stderr, "\n");
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
-void endProgressLine() {
-    if (isatty(STDERR_FILENO) != 0) std::fprintf(stderr, "\n");
-}
+    dump::Progress progress() const {
+        if (!shown_) return {};
+        return {[this](int sector, int sectors) {
+            std::fprintf(stderr, terminal_ ? "\r%s sector %d of %d" : "%s sector %d of %d\n", verb_,
+                         sector + 1, sectors);
+        }};
+    }
+
+private:
+    const char* verb_;
+    bool terminal_;
+    bool shown_;
+};
 
 struct Session {
     readerapi::Reader reader;
@@ -100,7 +114,7 @@ public:
 
     void addOptions() {
         readerOptions_.addTo(options_);
-        options_.addOptions({keyFile_, key_, trailers_, force_, type_});
+        options_.addOptions({keyFile_, key_, trailers_, force_, type_, progress_});
     }
 
     int run() {
@@ -113,6 +127,8 @@ public:
         // An option of another command is a mistake, not something to pass over.
         if (command != u"write" && (options_.isSet(trailers_) || options_.isSet(force_)))
             return fail(BadUsage, QStringLiteral("--trailers and --force are options of write"));
+        if (command == u"convert" && options_.isSet(progress_))
+            return fail(BadUsage, QStringLiteral("--progress is an option of read and write"));
         if (command != u"convert" && options_.isSet(type_))
             return fail(BadUsage, QStringLiteral("--type is an option of convert"));
         if (command == u"convert") {
@@ -209,9 +225,11 @@ private:
     int read(const QString& path) {
         Session session;
         if (auto status = start(session)) return *status;
-        const dump::ReadReport report =
-            dump::readCard(session.reader, session.card, session.keys, progressLine("reading"));
-        endProgressLine();
+        dump::ReadReport report;
+        {
+            const ProgressLine line("reading", options_.isSet(progress_));
+            report = dump::readCard(session.reader, session.card, session.keys, line.progress());
+        }
         const int sectors = report.image.layout().sectorCount();
         const std::string error = common::writeImageFile(path.toStdString(), report.image);
         if (!error.empty()) return fail(BadFile, text(error));
@@ -275,9 +293,12 @@ private:
                             .arg(path, QString::fromLatin1(common::cardFamily(image.type).chosenName),
                                  QString::fromLatin1(common::cardFamily(session.card.type).chosenName)));
 
-        const dump::WriteReport report = dump::writeCard(session.reader, session.card, image, session.keys,
-                                                         writeOptions, progressLine("writing"));
-        endProgressLine();
+        dump::WriteReport report;
+        {
+            const ProgressLine line("writing", options_.isSet(progress_));
+            report = dump::writeCard(session.reader, session.card, image, session.keys, writeOptions,
+                                     line.progress());
+        }
         std::printf("Wrote %s to the %s: %d blocks in %d sectors (%s)\n", qPrintable(path),
                     qPrintable(cardName(session)), report.blocksWritten, report.sectorsWritten,
                     writeOptions.trailers ? "data blocks and trailers; block 0 is never written"
@@ -347,6 +368,10 @@ private:
     const QCommandLineOption force_{
         QStringLiteral("force"),
         QStringLiteral("write: write an image with sectors not read (those are left alone).")};
+    const QCommandLineOption progress_{
+        QStringLiteral("progress"),
+        QStringLiteral("read, write: a line on standard error for each sector done (on a terminal the "
+                       "progress is shown anyway).")};
     const QCommandLineOption type_{
         QStringLiteral("type"),
         QStringLiteral("convert: the card of a 4096-byte raw or .eml image, s70 or fm11rf32."),

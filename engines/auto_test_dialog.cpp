@@ -42,9 +42,22 @@ QString labelOf(CardType type, int block) {
     return QString::asprintf(type == CardType::Fm11rf32 ? "%03d: " : "%02d: ", block);
 }
 
+ResultsTexts chartTexts() {
+    return {AutoTestDialog::tr("Automatic Test: results"),
+            AutoTestDialog::tr("%1 good, %2 faulty in %3"),
+            AutoTestDialog::tr("Good cards"),
+            AutoTestDialog::tr("Faulty cards"),
+            AutoTestDialog::tr("Cards"),
+            AutoTestDialog::tr("Good and faulty cards per minute"),
+            AutoTestDialog::tr("Time per card"),
+            "good",
+            "faulty"};
+}
+
 } // namespace
 
-AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this, [this] { tick(); }) {
+AutoTestDialog::AutoTestDialog(QWidget* parent)
+    : CDialog(parent), timer_(*this, [this] { tick(); }), chart_(*this, chartTexts()) {
     setWindowTitle(QStringLiteral("Automatic Test"));
     setObjectName(QStringLiteral("autoTestDialog"));
     keySetCombo.addItems(
@@ -61,7 +74,8 @@ AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this,
                                 {&dumpList, "dumpList"},
                                 {&beepBox, "beepBox"},
                                 {&countShowBox, "countShowBox"},
-                                {&haltModeBox, "haltModeBox"}})
+                                {&haltModeBox, "haltModeBox"},
+                                {&chartButton, "chartButton"}})
         widget->setObjectName(QString::fromLatin1(name));
     keySetLabel.setBuddy(&keySetCombo);
     goodLabel.setBuddy(&goodEdit);
@@ -88,6 +102,7 @@ AutoTestDialog::AutoTestDialog(QWidget* parent) : CDialog(parent), timer_(*this,
 
     connect(&startButton, &QPushButton::clicked, this, &AutoTestDialog::start);
     connect(&stopButton, &QPushButton::clicked, this, &AutoTestDialog::stop);
+    connect(&chartButton, &QPushButton::clicked, this, [this] { chart_.show(); });
     connect(&exitButton, &QPushButton::clicked, this, [this] {
         timer_.kill();
         reject();
@@ -117,7 +132,7 @@ void AutoTestDialog::layOut() {
     for (QCheckBox* box : {&beepBox, &countShowBox, &haltModeBox})
         left->addWidget(box);
     left->addStretch();
-    for (QPushButton* button : {&startButton, &stopButton, &exitButton})
+    for (QPushButton* button : {&startButton, &stopButton, &exitButton, &chartButton})
         left->addWidget(button);
     top->addLayout(left);
 
@@ -159,6 +174,7 @@ void AutoTestDialog::start() {
     goodText_.clear();
     faultText_.clear();
     showMembers();
+    chart_.start(now());
     timer_.start(kTickMs);
     startButton.setEnabled(false);
 }
@@ -184,6 +200,7 @@ std::uint8_t AutoTestDialog::keyMode() const {
 void AutoTestDialog::tick() {
     takeOptions();
     if (busy_) return;
+    const QDateTime began = now();
     dumpList.clear();
     const auto found = reader_->card(requestMode());
     if (!found) {
@@ -196,11 +213,13 @@ void AutoTestDialog::tick() {
     serial_ = *found;
     serialText.setText(QString::number(serial_, 16).toUpper());
     showMembers();
-    if (readCard())
+    const bool good = readCard();
+    if (good)
         countGood();
     else
         countFault();
     reader_->halt();
+    chart_.add(began, now(), good ? 1 : 0, good ? 0 : 1);
 }
 
 bool AutoTestDialog::readCard() {

@@ -4,12 +4,14 @@
 // list. It never writes to a card.
 #pragma once
 
+#include "engines/results_window.h"
 #include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 
 #include <cstdint>
+#include <functional>
 
 namespace engines {
 
@@ -37,6 +40,10 @@ public:
     bool timerRunning() const { return timer_.isActive(); }
     int goodCount() const { return good_; }
     int faultCount() const { return fault_; }
+    // The cards counted, pass by pass, and their chart window.
+    const ResultsChart& chart() const { return chart_; }
+    // The computer's clock; tests put theirs.
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     QPushButton startButton{QStringLiteral("Start Test(&B)"), this};
     QPushButton stopButton{QStringLiteral("Stop Test(&S)"), this};
@@ -55,6 +62,7 @@ public:
     QCheckBox beepBox{QStringLiteral("Beep"), this};
     QCheckBox countShowBox{QStringLiteral("Count Show"), this};
     QCheckBox haltModeBox{QStringLiteral("HALT Mode"), this};
+    QPushButton chartButton{tr("&Chart..."), this};
 
 private:
     void layOut();
@@ -88,6 +96,7 @@ private:
     QString goodText_;
     QString faultText_;
     ui::DialogTimer timer_;
+    ResultsChart chart_;
 };
 
 } // namespace engines

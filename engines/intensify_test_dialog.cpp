@@ -29,10 +29,22 @@ ui::FileRequest commandFileRequest(ui::FileRequest::Mode mode) {
     return {mode, QStringLiteral("*.cmd"), QStringLiteral("cmd")};
 }
 
+ResultsTexts chartTexts() {
+    return {IntensifyTestDialog::tr("Intensify Test: results"),
+            IntensifyTestDialog::tr("%1 steps passed, %2 failed in %3"),
+            IntensifyTestDialog::tr("Steps passed"),
+            IntensifyTestDialog::tr("Steps failed"),
+            IntensifyTestDialog::tr("Steps"),
+            IntensifyTestDialog::tr("Steps passed and failed per minute"),
+            IntensifyTestDialog::tr("Time per pass"),
+            "passed",
+            "failed"};
+}
+
 } // namespace
 
 IntensifyTestDialog::IntensifyTestDialog(QWidget* parent)
-    : CDialog(parent), timer_(*this, [this] { tick(); }) {
+    : CDialog(parent), timer_(*this, [this] { tick(); }), chart_(*this, chartTexts()) {
     setWindowTitle(QStringLiteral("Intensify Test"));
     setObjectName(QStringLiteral("intensifyTestDialog"));
     for (const char* name : kOperationNames)
@@ -52,7 +64,8 @@ IntensifyTestDialog::IntensifyTestDialog(QWidget* parent)
           {&ceaselessBox, "ceaselessBox", ""},
           {&testButton, "testButton", ""},
           {&stopButton, "stopButton", ""},
-          {&exitButton, "exitButton", ""}}) {
+          {&exitButton, "exitButton", ""},
+          {&chartButton, "chartButton", ""}}) {
         widget->setObjectName(QString::fromLatin1(name));
         if (*accessible) widget->setAccessibleName(QString::fromLatin1(accessible));
     }
@@ -80,6 +93,7 @@ IntensifyTestDialog::IntensifyTestDialog(QWidget* parent)
     connect(&testButton, &QPushButton::clicked, this, &IntensifyTestDialog::test);
     connect(&stopButton, &QPushButton::clicked, this, &IntensifyTestDialog::stop);
     connect(&exitButton, &QPushButton::clicked, this, &IntensifyTestDialog::accept);
+    connect(&chartButton, &QPushButton::clicked, this, [this] { chart_.show(); });
     connect(&resultList, &QListWidget::itemDoubleClicked, this, &IntensifyTestDialog::askClearResults);
     connect(&resultList, &QListWidget::itemSelectionChanged, this, &IntensifyTestDialog::showStepOfResult);
     ui::nameControls(*this);
@@ -104,7 +118,7 @@ void IntensifyTestDialog::layOut() {
     for (QWidget* w : std::initializer_list<QWidget*>{&continuousBox, &haltBox, &ceaselessBox})
         runner->addWidget(w);
     runner->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{&testButton, &stopButton, &exitButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{&testButton, &stopButton, &exitButton, &chartButton})
         runner->addWidget(w);
     grid->addLayout(runner, 1, 2, 1, 2);
     resultList.setMinimumHeight(fontMetrics().height() * 20);
@@ -239,6 +253,7 @@ void IntensifyTestDialog::test() {
     timer_.start(kTickMs);
     testButton.setEnabled(false);
     clearResults();
+    chart_.start(now());
 }
 
 void IntensifyTestDialog::stop() {
@@ -262,14 +277,18 @@ void IntensifyTestDialog::addResult(const std::string& line, int step) {
 
 void IntensifyTestDialog::tick() {
     // The options as the pass begins; changed meanwhile, they count from the next pass.
-    const StepOptions options{haltBox.isChecked(), session::readerClockText(now()).toStdString()};
+    const QDateTime began = now();
+    const StepOptions options{haltBox.isChecked(), session::readerClockText(began).toStdString()};
     const bool ceaseless = ceaselessBox.isChecked();
     const bool continuous = continuousBox.isChecked();
     if (busy_) return;
     busy_ = true;
     if (resultList.count() > kResultLimit) clearResults();
+    int passed = 0;
+    int failed = 0;
     const PassResult pass = runPass(*reader_, script_, options, ceaseless,
-                                    [this, ceaseless](std::size_t step, const StepOutcome& outcome) {
+                                    [&, this](std::size_t step, const StepOutcome& outcome) {
+                                        ++(outcome.failed ? failed : passed);
                                         for (const std::string& line : outcome.lines)
                                             addResult(line, static_cast<int>(step));
                                         if (outcome.failed && !ceaseless) return;
@@ -284,6 +303,7 @@ void IntensifyTestDialog::tick() {
                                         ui::pumpOneMessage();
                                     });
     busy_ = false;
+    chart_.add(began, now(), passed, failed);
     endTest(continuous);
     if (pass.stoppedAtFindCard) testButton.setEnabled(true);
 }

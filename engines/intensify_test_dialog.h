@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engines/operation_script.h"
+#include "engines/results_window.h"
 #include "session/reader_session.h"
 #include "ui/cdialog.h"
 #include "ui/dialog_timer.h"
@@ -37,6 +38,8 @@ public:
     bool running() const { return timer_.isActive(); }
     // One tick of the 300 ms timer: a pass over the script.
     void tick();
+    // The steps passed and failed, pass by pass, and their chart window.
+    const ResultsChart& chart() const { return chart_; }
     // The computer's clock; tests put theirs.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
@@ -55,6 +58,7 @@ public:
     QPushButton testButton{QStringLiteral("Test(&T)"), this};
     QPushButton stopButton{QStringLiteral("Stop(&P)"), this};
     QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+    QPushButton chartButton{tr("&Chart..."), this};
 
 private:
     void layOut();
@@ -83,6 +87,7 @@ private:
     std::vector<int> resultSteps_;
     bool busy_ = false;
     ui::DialogTimer timer_;
+    ResultsChart chart_;
 };
 
 } // namespace engines

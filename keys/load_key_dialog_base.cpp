@@ -114,6 +114,7 @@ void LoadKeyDialogBase::layOut(const char* note) {
         note_->setObjectName(QStringLiteral("noteLabel"));
         grid->addWidget(note_, 8, 0, 1, 3);
     }
+    grid->addWidget(&passBar, 9, 0, 1, 3);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -152,6 +153,7 @@ void LoadKeyDialogBase::showRows() {
 }
 
 void LoadKeyDialogBase::fillWith(const QuickKey& quick) {
+    if (passRunning()) return; // F7-F9 too: the keys stay as the download found them
     keys_.fill(QString::fromLatin1(quick.key), rows_);
     showRows();
 }
@@ -210,11 +212,15 @@ void LoadKeyDialogBase::download() {
     const std::uint8_t mode = readerapi::keyMode(keySet_, session::keyKindOfType(keyType_));
     // FM11RF32 keys stay in the program: the authentication passes them along.
     const bool toReader = cardType_ != common::CardType::Fm11rf32;
-    for (int row = 0; toReader && row < rows_; ++row) {
-        const QString& key = keys_.entry(row); // the rows show the working copy
-        if (reader_->loadKey(mode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
-            ui::informationBox(this, QStringLiteral("Download Key Error!"));
-            return;
+    if (toReader) {
+        ui::LongPass pass(*this, passBar, rows_);
+        for (int row = 0; row < rows_; ++row) {
+            const QString& key = keys_.entry(row); // the rows show the working copy
+            if (reader_->loadKey(mode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
+                ui::informationBox(this, QStringLiteral("Download Key Error!"));
+                return;
+            }
+            pass.stepDone(row + 1);
         }
     }
     ui::informationBox(this, QStringLiteral("Download Key OK!"));

@@ -7,6 +7,7 @@
 #include "session/reader_session.h"
 #include "session/sector_key_table.h"
 #include "ui/cdialog.h"
+#include "ui/long_pass.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,6 +49,8 @@ public:
     QPushButton modifyButton{QStringLiteral("Modify Current Selection(&C)"), this};
     QGroupBox fastGroup{QStringLiteral("Fast Selecting Key"), this};
     std::array<QPushButton*, 3> quickButtons{};
+    // Shown while the keys go down to the reader.
+    ui::PassBar passBar{tr("%v of %m sectors"), this};
 
     // The rows of the working copy.
     int rows() const { return rows_; }

@@ -110,6 +110,7 @@ void WholeCardDialog::layOut() {
     bottom->addWidget(&clearButton);
     bottom->addWidget(&exitButton);
     top->addLayout(bottom);
+    top->addWidget(&passBar);
     top->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -149,7 +150,9 @@ void WholeCardDialog::read() {
         list->clear();
     if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
     const std::uint8_t mode = keyMode();
+    ui::LongPass pass(*this, passBar, kSectors);
     for (int s = 0; s < kSectors; ++s) {
+        pass.stepDone(s);
         // A card request for every sector, ticked or not.
         if (!reader_->card(readerapi::RequestMode::IdleOnly))
             return ui::appNotice(QStringLiteral("Find card Error!"));
@@ -162,6 +165,7 @@ void WholeCardDialog::read() {
             if (!readInto(s, blockOf(s, k)))
                 return ui::appNotice(QStringLiteral("Read Block%1 Error!").arg(k));
     }
+    pass.stepDone(kSectors);
     beep();
 }
 
@@ -178,6 +182,7 @@ void WholeCardDialog::write() {
                              ui::Icon::Exclamation);
         return;
     }
+    ui::LongPass pass(*this, passBar, 1);
     reader_->card(readerapi::RequestMode::IdleOnly); // its status is not looked at: the authentication tells
     if (reader_->authenticate(keyMode(), static_cast<std::uint8_t>(s)) != 0)
         return ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
@@ -192,6 +197,7 @@ void WholeCardDialog::write() {
     lists[s]->clear();
     for (int k = 0; k < kBlocksPerSector; ++k)
         if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("Read Error!"));
+    pass.stepDone(1);
 }
 
 void WholeCardDialog::clear() {
@@ -200,6 +206,7 @@ void WholeCardDialog::clear() {
     pattern.fill(pattern_ == 1 ? 0xFF : 0x00);
     if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
     const std::uint8_t mode = keyMode();
+    ui::LongPass pass(*this, passBar, kSectors);
 
     // Sector 0: the manufacturer block and the trailer are only read back.
     if (sectorBoxes[0]->isChecked()) {
@@ -215,6 +222,7 @@ void WholeCardDialog::clear() {
             if (!readInto(0, blockOf(0, k))) return ui::appNotice(QStringLiteral("读0区%1块失败!").arg(k));
     }
     for (int s = 1; s < kSectors; ++s) {
+        pass.stepDone(s);
         lists[s]->clear();
         if (!reader_->card(readerapi::RequestMode::IdleOnly))
             return ui::appNotice(QStringLiteral("Find card Error!"));
@@ -230,6 +238,7 @@ void WholeCardDialog::clear() {
             if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("读块%1失败!").arg(k));
         }
     }
+    pass.stepDone(kSectors);
     ui::appNotice(QStringLiteral("Clear card Success!"));
     beep();
 }

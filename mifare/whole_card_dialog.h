@@ -7,6 +7,7 @@
 #include "common/sector_layout.h"
 #include "session/reader_session.h"
 #include "ui/cdialog.h"
+#include "ui/long_pass.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -50,6 +51,8 @@ public:
     QRadioButton ffRadio{QStringLiteral("FF"), &patternGroup};
     QPushButton clearButton{QStringLiteral("Clear"), this};
     QPushButton exitButton{QStringLiteral("Exit"), this};
+    // Shown while Read, Write or Clear goes over the card.
+    ui::PassBar passBar{tr("%v of %m sectors"), this};
 
     // The sector whose list a row was last selected in.
     std::optional<int> chosenSector() const { return chosen_; }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -30,11 +31,11 @@ bool isControl(const QWidget* w) {
            qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w);
 }
 
-// The line edit of a combo box or the scroll bars of a list are parts of that
-// control, not controls of the form.
+// The line edit of a combo box or the scroll bars of a list (or of a chart's
+// view, any scroll area) are parts of that control, not controls of the form.
 bool isPartOfControl(const QWidget* w, const QWidget& form) {
     for (const QWidget* p = w->parentWidget(); p && p != &form; p = p->parentWidget()) {
-        if (isControl(p)) return true;
+        if (isControl(p) || qobject_cast<const QAbstractScrollArea*>(p)) return true;
     }
     return false;
 }

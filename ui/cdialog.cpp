@@ -11,7 +11,11 @@ void CDialog::initDialog() {
 }
 
 void CDialog::accept() {
-    if (takeIn()) QDialog::accept();
+    if (!passRunning_ && takeIn()) QDialog::accept();
+}
+
+void CDialog::reject() {
+    if (!passRunning_) QDialog::reject();
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event) {

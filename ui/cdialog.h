@@ -23,6 +23,9 @@ public:
     // passed; otherwise the dialog stays open with the focus on the field.
     // An OK with its own handler calls done(Accepted) itself instead.
     void accept() override;
+    // Closing, with OK or otherwise, is refused while a long pass runs (ui/long_pass.h).
+    void reject() override;
+    bool passRunning() const { return passRunning_; }
 
 protected:
     // What Enter does in a field (a focused button always takes Enter itself).
@@ -44,7 +47,10 @@ protected:
     void showMembers() { form_.showMembers(); }
 
 private:
+    friend class LongPass;
+
     Form form_;
+    bool passRunning_ = false;
     EnterInField enterInField_ = EnterInField::PressDefault;
 };
 

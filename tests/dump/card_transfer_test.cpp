@@ -200,6 +200,31 @@ TEST_F(CardTransfer, ACardLeavingTheFieldLeavesTheRestUnread) {
     EXPECT_EQ(report.sectorsRead + static_cast<int>(report.unreadSectors.size()), 16);
 }
 
+TEST_F(CardTransfer, ProgressTellsEachSectorOfAPass) {
+    place(CardType::MifareS70);
+    std::vector<std::pair<int, int>> told;
+    const dump::Progress progress{[&](int sector, int sectors) { told.emplace_back(sector, sectors); }};
+    std::vector<std::pair<int, int>> forty;
+    for (int s = 0; s < 40; ++s)
+        forty.emplace_back(s, 40);
+
+    const CardImage image = dump::readCard(reader, found, {}, progress).image;
+    EXPECT_EQ(told, forty);
+    told.clear();
+    dump::writeCard(reader, found, image, {}, {}, progress);
+    EXPECT_EQ(told, forty);
+
+    // A card that leaves ends the pass, and its progress, at the sector it left in.
+    told.clear();
+    vqemu::leaveFieldAfter(card, 40);
+    const dump::ReadReport lost = dump::readCard(reader, found, {}, progress);
+    ASSERT_TRUE(lost.cardLost);
+    ASSERT_FALSE(told.empty());
+    EXPECT_LT(told.size(), 40u);
+    EXPECT_TRUE(std::equal(told.begin(), told.end(), forty.begin()));
+    EXPECT_EQ(lost.unreadSectors.back(), 39);
+}
+
 TEST_F(CardTransfer, WritesAChangedImageBackWithinTheRules) {
     place(CardType::MifareS70);
     CardImage image = dump::readCard(reader, found, {}).image;

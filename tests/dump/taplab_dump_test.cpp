@@ -107,6 +107,32 @@ TEST_F(TaplabDump, ReadsTheDefaultCardIntoEveryFormat) {
     EXPECT_EQ(load("card.json").keys[15].b, (common::FoundKey{true, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}}));
 }
 
+TEST_F(TaplabDump, ProgressOnStandardErrorOnlyWhenAsked) {
+    const auto lines = [](const char* verb, int sectors) {
+        QString all;
+        for (int s = 1; s <= sectors; ++s)
+            all += QStringLiteral("%1 sector %2 of %3\n").arg(QLatin1StringView(verb)).arg(s).arg(sectors);
+        return all;
+    };
+    // Not a terminal: nothing without --progress, the report on standard output either way.
+    const Outcome quiet = run({"read", path("quiet.json")});
+    EXPECT_EQ(quiet.errors, "");
+    const Outcome read = run({"read", "--progress", path("card.json")});
+    EXPECT_EQ(read.status, 0);
+    EXPECT_EQ(read.errors, lines("reading", 16));
+    EXPECT_EQ(read.output, QString(quiet.output).replace("quiet.json", "card.json"));
+
+    const Outcome written = run({"write", "--progress", path("card.json")}, QStringLiteral("s70"));
+    EXPECT_EQ(written.status, 6) << "an image of another card: refused before the pass";
+    EXPECT_EQ(written.errors.count(u'\n'), 1);
+    EXPECT_EQ(run({"read", path("s70.mfd")}, QStringLiteral("s70")).status, 0);
+    const Outcome s70 = run({"write", "--progress", path("s70.mfd")}, QStringLiteral("s70"));
+    EXPECT_EQ(s70.status, 0);
+    EXPECT_EQ(s70.errors, lines("writing", 40));
+
+    EXPECT_EQ(run({"convert", "--progress", path("card.json"), path("card.eml")}).status, 2);
+}
+
 TEST_F(TaplabDump, SectorsUnderOtherKeysAndUnknownKeys) {
     constexpr std::array<std::uint8_t, 6> given = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
     constexpr std::array<std::uint8_t, 6> unknown = {0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};

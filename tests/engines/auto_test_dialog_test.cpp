@@ -5,6 +5,9 @@
 #include "session/command_id.h"
 #include "ui/accessibility.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -340,6 +343,56 @@ TEST_F(AutoTest, ClicksDuringAPassAreHandledAndANestedTickOnlyTakesTheOptions) {
     ASSERT_EQ(requests.size(), 17u) << "the nested tick made no call";
     EXPECT_EQ(requests[1].args.at(1), "1");
     EXPECT_EQ(requests[2].args.at(1), "0") << "the options it took in apply from the next sector";
+}
+
+TEST_F(AutoTest, ChartsGoodAndFaultyCardsPerMinuteAndExportsThemAsCsv) {
+    QTemporaryDir dir;
+    const QString csv = QDir(dir.path()).filePath("results.csv");
+    prompter.queueFile(csv);
+    runDialog<AutoTestDialog>(c::AutomaticTest, [&](AutoTestDialog& d) {
+        // Each look at the clock finds it 15 seconds on: a card takes 15 seconds.
+        QDateTime clock(QDate(2026, 3, 1), QTime(9, 0));
+        d.now = [&clock] { return clock = clock.addSecs(15); };
+        d.startButton.click(); // 9:00:15
+        d.chartButton.click();
+        engines::ResultsWindow* window = d.chart().window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(window->isHidden());
+        EXPECT_EQ(ui::accessibilityGaps(*window), QStringList{});
+        EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
+        EXPECT_EQ(window->summaryLabel.text(), "0 good, 0 faulty in 0 seconds");
+
+        d.tick(); // good, 30 seconds in: minute 1
+        d.tick(); // good, 60 seconds in: minute 2
+        changeKeyA(23);
+        d.tick();                                             // faulty (sector 5), 90 seconds in
+        changeKeyA(23, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}); // the factory key again
+        d.tick();                                             // good, 120 seconds in: minute 3
+        EXPECT_EQ(window->goodLine->points(), (QList<QPointF>{{1, 1}, {2, 1}, {3, 1}}));
+        EXPECT_EQ(window->badLine->points(), (QList<QPointF>{{1, 0}, {2, 1}, {3, 0}}));
+        EXPECT_EQ(window->durationLine->points(),
+                  (QList<QPointF>{{1, 15000}, {2, 15000}, {3, 15000}, {4, 15000}}));
+        EXPECT_EQ(window->summaryLabel.text(), "3 good, 1 faulty in 2 minutes");
+        EXPECT_EQ(window->summaryLabel.accessibleName(), "3 good, 1 faulty in 2 minutes");
+        EXPECT_EQ(ui::accessibilityGaps(*window), QStringList{});
+
+        window->exportButton.click();
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromLatin1(file.readAll()).split(u'\n'),
+                  (QStringList{
+                      "time,elapsed_s,good,faulty,duration_ms", "2026-03-01T09:00:45.000,30.000,1,0,15000",
+                      "2026-03-01T09:01:15.000,60.000,2,0,15000", "2026-03-01T09:01:45.000,90.000,2,1,15000",
+                      "2026-03-01T09:02:15.000,120.000,3,1,15000", ""}));
+
+        // A new start charts a new test.
+        d.stopButton.click();
+        d.startButton.click();
+        EXPECT_EQ(window->goodLine->count() + window->durationLine->count(), 0);
+        EXPECT_EQ(window->summaryLabel.text(), "0 good, 0 faulty in 0 seconds");
+        d.exitButton.click();
+        EXPECT_TRUE(window->isHidden()) << "the chart goes with its test";
+    });
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engines/step_runner.h"
 #include "intensify_fixture.h"
 
+#include "engines/results_window.h"
+
 namespace {
 
 using engines::IntensifyTestDialog;
@@ -224,6 +226,38 @@ TEST_F(Runner, SamStepShowsTheAnswerToReset) {
         d.testButton.click();
         d.tick();
         EXPECT_EQ(results(d), QStringList{"vq_cpureset_hex Error!"});
+    });
+}
+
+TEST_F(Runner, ChartsStepsPassedAndFailedPerMinuteAndTheTimeOfEachPass) {
+    intensify([this](IntensifyTestDialog& d) {
+        prompter.queueModal<engines::KeyParamDialog>([](engines::KeyParamDialog& p) { p.okButton.click(); });
+        prompter.queueModal<engines::BlockParamDialog>(
+            [](engines::BlockParamDialog& p) { p.okButton.click(); });
+        addOperation(d, 1);
+        addOperation(d, 2);
+        addOperation(d, 3);
+        d.ceaselessBox.setChecked(true);
+        // Each look at the clock finds it 10 seconds on.
+        QDateTime clock(QDate(2026, 3, 1), QTime(9, 0));
+        d.now = [&clock] { return clock = clock.addSecs(10); };
+        d.chartButton.click();
+        engines::ResultsWindow* window = d.chart().window();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
+        d.testButton.click(); // 9:00:10
+        d.tick();             // three steps passed, 20 seconds in
+        vqemu::clearField();
+        d.tick(); // no card: three failed, 40 seconds in
+        vqemu::placeCard(vqemu::CardKind::MifareOne);
+        d.tick(); // minute 2
+        EXPECT_EQ(window->goodLine->points(), (QList<QPointF>{{1, 3}, {2, 3}}));
+        EXPECT_EQ(window->badLine->points(), (QList<QPointF>{{1, 3}, {2, 0}}));
+        EXPECT_EQ(window->durationLine->points(), (QList<QPointF>{{1, 10000}, {2, 10000}, {3, 10000}}));
+        EXPECT_EQ(window->summaryLabel.text(), "6 steps passed, 3 failed in 1 minute");
+        EXPECT_EQ(d.chart().series().csv("passed", "failed").split('\n').front(),
+                  "time,elapsed_s,passed,failed,duration_ms");
+        EXPECT_EQ(ui::accessibilityGaps(*window), QStringList{});
     });
 }
 

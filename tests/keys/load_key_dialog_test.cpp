@@ -110,6 +110,44 @@ TEST_F(LoadKey, S70AlwaysUsesTheFirstSet) {
     EXPECT_EQ(session().sectorKeys.entry(40), "5E2D9C417A0B") << "rows 40-63 stay as they were";
 }
 
+TEST_F(LoadKey, DownloadShowsEachSectorAndTakesNoOtherKeysMidPass) {
+    QStringList shown;
+    loadKeys<LoadKeyDialog>([&shown](LoadKeyDialog& d) {
+        d.quickButtons[0]->click();
+        QObject::connect(&d.passBar, &QProgressBar::valueChanged, [&](int value) {
+            shown << d.passBar.text();
+            EXPECT_FALSE(d.downloadButton.isEnabled() || d.exitButton.isEnabled() ||
+                         d.quickButtons[1]->isEnabled());
+            if (value != 3) return;
+            // The operator fills the rows with another key and leaves: refused.
+            QTest::keyClick(&d.keyEdit, Qt::Key_F9);
+            d.quickButtons[1]->click();
+            d.reject();
+        });
+        d.downloadButton.click();
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+        EXPECT_TRUE(d.passBar.isHidden());
+    });
+    ASSERT_EQ(shown.size(), 17);
+    EXPECT_EQ(shown.front(), "0 of 16 sectors");
+    EXPECT_EQ(shown.back(), "16 of 16 sectors");
+    const vqemu::Key first{0x7C, 0x41, 0xE9, 0xD0, 0xB2, 0x36};
+    EXPECT_EQ(vqemu::readerKey(0, false, 15), first) << "the keys the download began with";
+    EXPECT_EQ(session().sectorKeys.entry(15), "7C41E9D0B236");
+
+    frame->runCommand(c::SetMifareS70);
+    int last = -1;
+    loadKeys<LoadKeyS70Dialog>([&last](LoadKeyS70Dialog& d) {
+        QObject::connect(&d.passBar, &QProgressBar::valueChanged, [&](int value) {
+            EXPECT_EQ(value, last + 1);
+            last = value;
+            EXPECT_EQ(d.passBar.maximum(), 40);
+        });
+        d.downloadButton.click();
+    });
+    EXPECT_EQ(last, 40);
+}
+
 TEST_F(LoadKey, Fm11rf32KeysStayInTheProgram) {
     frame->runCommand(c::SetFm11rf32);
     loadKeys<LoadKeyDialog>([](LoadKeyDialog& d) {

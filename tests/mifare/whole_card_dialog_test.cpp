@@ -3,7 +3,11 @@
 #include "mifare_fixture.h"
 #include "ui/accessibility.h"
 
+#include <QAbstractButton>
+#include <QTimer>
+
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -28,6 +32,31 @@ protected:
         return std::count(names.begin(), names.end(), name);
     }
     vqemu::Block block(int n) const { return *vqemu::cardBlock(card, n); }
+    // What the operator sees each time the bar moves: "5 of 16 sectors", and
+    // whether every button of the dialog is refused meanwhile.
+    struct BarStep {
+        int done;
+        QString text;
+        bool buttonsOff;
+        bool operator==(const BarStep&) const = default;
+    };
+    static std::vector<BarStep> watchBar(WholeCardDialog& d) {
+        std::vector<BarStep> steps;
+        const auto connection = QObject::connect(&d.passBar, &QProgressBar::valueChanged, [&](int value) {
+            const auto buttons = d.findChildren<QAbstractButton*>();
+            steps.push_back({value, d.passBar.text(),
+                             std::ranges::none_of(buttons, [](auto* b) { return b->isEnabled(); })});
+        });
+        d.readButton.click();
+        QObject::disconnect(connection);
+        return steps;
+    }
+    static std::vector<BarStep> allOf(int total) {
+        std::vector<BarStep> steps;
+        for (int done = 0; done <= total; ++done)
+            steps.push_back({done, QStringLiteral("%1 of %2 sectors").arg(done).arg(total), true});
+        return steps;
+    }
     // Sector s of the card gets key A that the reader does not hold.
     void changeKeyA(int sector) {
         vqemu::Block trailer = block(4 * sector + 3);
@@ -174,6 +203,58 @@ TEST_F(WholeCard, ClearWithoutSectorZeroLeavesItsList) {
     EXPECT_EQ(prompter.messageTexts(), (QStringList{"Verify Key of Sector3 Error",
                                                     "Verify Key of Sector3 Error!", "Clear card Success!"}));
     EXPECT_EQ(block(1), vqemu::Block{}) << "sector 0 not ticked: not written";
+}
+
+TEST_F(WholeCard, PassesShowEachSectorAndRefuseASecondAction) {
+    tool([](WholeCardDialog& d) {
+        bool closed = false;
+        QObject::connect(&d, &QDialog::rejected, [&] { closed = true; });
+        bool live = false; // the event loop runs mid-pass: the window repaints
+        QTimer::singleShot(0, &d, [&] { live = true; });
+        // Mid-pass the operator clicks Clear and Write and presses Escape.
+        QObject::connect(&d.passBar, &QProgressBar::valueChanged, [&](int value) {
+            if (value != 8) return;
+            d.clearButton.click();
+            d.writeButton.click();
+            d.reject();
+        });
+        d.allButton.click();
+        EXPECT_TRUE(d.passBar.isHidden());
+        EXPECT_EQ(watchBar(d), allOf(16));
+        EXPECT_TRUE(live);
+        EXPECT_FALSE(closed);
+        EXPECT_TRUE(d.passBar.isHidden()) << "only while a pass runs";
+        EXPECT_TRUE(d.readButton.isEnabled() && d.clearButton.isEnabled() && d.exitButton.isEnabled() &&
+                    d.sectorBoxes[15]->isEnabled());
+        EXPECT_EQ(ui::accessibilityGaps(d), QStringList{});
+    });
+    const auto names = readerOperations();
+    EXPECT_EQ(count(names, "vq_card"), 16) << "one Read, nothing of Clear or Write";
+    EXPECT_EQ(count(names, "vq_read_hex"), 64);
+    EXPECT_EQ(count(names, "vq_write") + count(names, "vq_write_hex"), 0);
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_F(WholeCard, ClearAndWriteShowTheirSectorsToo) {
+    tool([](WholeCardDialog& d) {
+        d.sectorBoxes[4]->setChecked(true);
+        std::vector<int> cleared;
+        const auto connection = QObject::connect(&d.passBar, &QProgressBar::valueChanged,
+                                                 [&](int value) { cleared.push_back(value); });
+        d.clearButton.click();
+        QObject::disconnect(connection);
+        std::vector<int> steps(17); // 0 to 16 sectors done
+        std::iota(steps.begin(), steps.end(), 0);
+        EXPECT_EQ(cleared, steps) << "every sector of the pass, ticked or not";
+
+        d.lists[4]->setCurrentRow(1);
+        QString written;
+        QObject::connect(&d.passBar, &QProgressBar::valueChanged, [&] { written = d.passBar.text(); });
+        d.writeButton.click();
+        EXPECT_EQ(written, "1 of 1 sectors");
+        EXPECT_TRUE(d.writeButton.isEnabled());
+    });
+    EXPECT_EQ(prompter.messageTexts(), QStringList{"Clear card Success!"});
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+#include "engines/results_series.h"
+
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace engines {
+
+namespace {
+
+constexpr qint64 kMinuteMs = 60 * 1000;
+
+} // namespace
+
+void ResultsSeries::start(const QDateTime& at) {
+    started_ = at;
+    passes_.clear();
+    minutes_.clear();
+    good_ = 0;
+    bad_ = 0;
+    ++generation_;
+}
+
+void ResultsSeries::add(const QDateTime& began, const QDateTime& ended, int good, int bad) {
+    TimedPass pass;
+    pass.ended = ended;
+    // Never before the last pass: the chart's minutes only go forward.
+    pass.atMs = std::max({started_.msecsTo(ended), elapsedMs(), qint64{0}});
+    pass.good = good;
+    pass.bad = bad;
+    pass.durationMs = std::max(began.msecsTo(ended), qint64{0});
+    passes_.push_back(pass);
+    good_ += good;
+    bad_ += bad;
+    const auto minute = static_cast<std::size_t>(pass.atMs / kMinuteMs);
+    if (minutes_.size() <= minute) minutes_.resize(minute + 1);
+    minutes_[minute].good += good;
+    minutes_[minute].bad += bad;
+}
+
+QByteArray ResultsSeries::csv(const char* goodColumn, const char* badColumn) const {
+    QByteArray text = QByteArrayLiteral("time,elapsed_s,") + goodColumn + ',' + badColumn + ",duration_ms\n";
+    int good = 0;
+    int bad = 0;
+    for (const TimedPass& pass : passes_) {
+        good += pass.good;
+        bad += pass.bad;
+        text += pass.ended.toString(Qt::ISODateWithMs).toLatin1() + ',' +
+                QByteArray::number(static_cast<double>(pass.atMs) / 1000.0, 'f', 3) + ',' +
+                QByteArray::number(good) + ',' + QByteArray::number(bad) + ',' +
+                QByteArray::number(pass.durationMs) + '\n';
+    }
+    return text;
+}
+
+bool writeCsvFile(const QString& path, const QByteArray& csv) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(csv) != csv.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace engines
