@@ -18,6 +18,7 @@ void ResultsSeries::start(const QDateTime& at) {
     minutes_.clear();
     good_ = 0;
     bad_ = 0;
+    count_ = 0;
     ++generation_;
 }
 
@@ -29,9 +30,13 @@ void ResultsSeries::add(const QDateTime& began, const QDateTime& ended, int good
     pass.good = good;
     pass.bad = bad;
     pass.durationMs = std::max(began.msecsTo(ended), qint64{0});
-    passes_.push_back(pass);
     good_ += good;
     bad_ += bad;
+    pass.number = ++count_;
+    pass.goodSoFar = good_;
+    pass.badSoFar = bad_;
+    if (passes_.size() == kKeptPasses) passes_.pop_front();
+    passes_.push_back(pass);
     const auto minute = static_cast<std::size_t>(pass.atMs / kMinuteMs);
     if (minutes_.size() <= minute) minutes_.resize(minute + 1);
     minutes_[minute].good += good;
@@ -40,14 +45,10 @@ void ResultsSeries::add(const QDateTime& began, const QDateTime& ended, int good
 
 QByteArray ResultsSeries::csv(const char* goodColumn, const char* badColumn) const {
     QByteArray text = QByteArrayLiteral("time,elapsed_s,") + goodColumn + ',' + badColumn + ",duration_ms\n";
-    int good = 0;
-    int bad = 0;
     for (const TimedPass& pass : passes_) {
-        good += pass.good;
-        bad += pass.bad;
         text += pass.ended.toString(Qt::ISODateWithMs).toLatin1() + ',' +
                 QByteArray::number(static_cast<double>(pass.atMs) / 1000.0, 'f', 3) + ',' +
-                QByteArray::number(good) + ',' + QByteArray::number(bad) + ',' +
+                QByteArray::number(pass.goodSoFar) + ',' + QByteArray::number(pass.badSoFar) + ',' +
                 QByteArray::number(pass.durationMs) + '\n';
     }
     return text;

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace engines {
@@ -17,6 +19,9 @@ struct TimedPass {
     int good = 0;
     int bad = 0;
     qint64 durationMs = 0;
+    std::int64_t number = 0; // 1 for the test's first pass
+    std::int64_t goodSoFar = 0;
+    std::int64_t badSoFar = 0;
 };
 
 struct MinuteCounts {
@@ -27,31 +32,38 @@ struct MinuteCounts {
 
 class ResultsSeries {
 public:
+    // A soak test runs for days: the passes kept are the latest this many
+    // (the totals and the minutes count them all).
+    static constexpr std::size_t kKeptPasses = 100000;
+
     // A new test: what was counted before is gone.
     void start(const QDateTime& at);
     // A pass that ran from `began` to `ended` (a clock set back counts as no time).
     void add(const QDateTime& began, const QDateTime& ended, int good, int bad);
 
-    const std::vector<TimedPass>& passes() const { return passes_; }
+    const std::deque<TimedPass>& passes() const { return passes_; }
+    // Passes no longer kept, the oldest.
+    std::int64_t droppedPasses() const { return passes_.empty() ? 0 : passes_.front().number - 1; }
     // The counts of each minute from the start to the last pass (the last one still counting).
     const std::vector<MinuteCounts>& perMinute() const { return minutes_; }
-    int good() const { return good_; }
-    int bad() const { return bad_; }
+    std::int64_t good() const { return good_; }
+    std::int64_t bad() const { return bad_; }
     // From the start to the end of the last pass.
     qint64 elapsedMs() const { return passes_.empty() ? 0 : passes_.back().atMs; }
     // Goes up with each start, so that a view drawn from an earlier test knows to start again.
     int generation() const { return generation_; }
 
-    // One line a pass: its end (local time), seconds from the start, the counts
-    // so far under the given column names, and the pass's duration.
+    // One line a pass kept: its end (local time), seconds from the start, the
+    // counts so far under the given column names, and the pass's duration.
     QByteArray csv(const char* goodColumn, const char* badColumn) const;
 
 private:
     QDateTime started_;
-    std::vector<TimedPass> passes_;
+    std::deque<TimedPass> passes_;
     std::vector<MinuteCounts> minutes_;
-    int good_ = 0;
-    int bad_ = 0;
+    std::int64_t good_ = 0;
+    std::int64_t bad_ = 0;
+    std::int64_t count_ = 0;
     int generation_ = 0;
 };
 

@@ -15,6 +15,7 @@ namespace engines {
 namespace {
 
 constexpr qint64 kMinuteMs = 60 * 1000;
+constexpr int kRedrawMs = 200;
 
 QString elapsedText(qint64 ms) {
     const qint64 minutes = ms / kMinuteMs;
@@ -124,7 +125,7 @@ void ResultsWindow::restart() {
 }
 
 void ResultsWindow::refresh() {
-    if (generation_ != series_.generation() || drawnPasses_ > series_.passes().size()) restart();
+    if (generation_ != series_.generation()) restart();
 
     // The minutes: the last one drawn may have counted more since, the others are new.
     const std::vector<MinuteCounts>& minutes = series_.perMinute();
@@ -148,10 +149,19 @@ void ResultsWindow::refresh() {
     setWholeRange(*countAxis_, 0, highest + 1); // the line never runs along the top
 
     // The passes: the latest only.
-    const std::vector<TimedPass>& passes = series_.passes();
-    for (; drawnPasses_ < passes.size(); ++drawnPasses_)
-        durationLine->append(static_cast<double>(drawnPasses_ + 1),
-                             static_cast<double>(passes[drawnPasses_].durationMs));
+    const std::deque<TimedPass>& passes = series_.passes();
+    if (!passes.empty()) {
+        // Only the latest are drawn: those before them never reach the line.
+        const std::int64_t last = passes.back().number;
+        drawnPasses_ = std::max(drawnPasses_, last - kDrawnPasses);
+        const auto from = passes.size() - static_cast<std::size_t>(std::min<std::int64_t>(
+                                              last - drawnPasses_, static_cast<std::int64_t>(passes.size())));
+        QList<QPointF> added;
+        for (auto it = passes.begin() + static_cast<std::ptrdiff_t>(from); it != passes.end(); ++it)
+            added.append(QPointF(static_cast<double>(it->number), static_cast<double>(it->durationMs)));
+        durationLine->append(added);
+        drawnPasses_ = last;
+    }
     if (durationLine->count() > kDrawnPasses)
         durationLine->removePoints(0, durationLine->count() - kDrawnPasses);
     qint64 longest = 0;
@@ -180,6 +190,9 @@ void ResultsWindow::exportCsv() {
 }
 
 ResultsChart::ResultsChart(QDialog& owner, ResultsTexts texts) : owner_(owner), texts_(std::move(texts)) {
+    pendingRedraw_.setSingleShot(true);
+    pendingRedraw_.setInterval(kRedrawMs);
+    QObject::connect(&pendingRedraw_, &QTimer::timeout, &owner, [this] { redraw(); });
     QObject::connect(&owner, &QDialog::finished, &owner, [this] {
         if (window_) window_->close();
     });
@@ -187,7 +200,7 @@ ResultsChart::ResultsChart(QDialog& owner, ResultsTexts texts) : owner_(owner), 
 
 void ResultsChart::start(const QDateTime& at) {
     series_.start(at);
-    refresh();
+    redraw();
 }
 
 void ResultsChart::add(const QDateTime& began, const QDateTime& ended, int good, int bad) {
@@ -204,6 +217,16 @@ void ResultsChart::show() {
 }
 
 void ResultsChart::refresh() {
+    if (!window_) return;
+    if (!sinceRedraw_.isValid() || sinceRedraw_.elapsed() >= kRedrawMs)
+        redraw();
+    else if (!pendingRedraw_.isActive())
+        pendingRedraw_.start(); // the passes after this one show with it
+}
+
+void ResultsChart::redraw() {
+    pendingRedraw_.stop();
+    sinceRedraw_.start();
     if (window_) window_->refresh();
 }
 

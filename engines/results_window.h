@@ -8,10 +8,12 @@
 
 #include <QChartView>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QValueAxis>
 
 namespace engines {
@@ -64,7 +66,7 @@ private:
     QValueAxis* passAxis_ = nullptr;
     QValueAxis* durationAxis_ = nullptr;
     int generation_ = -1;
-    std::size_t drawnPasses_ = 0;
+    std::int64_t drawnPasses_ = 0; // the number of the last pass drawn
 };
 
 class ResultsChart {
@@ -82,12 +84,17 @@ public:
     ResultsWindow* window() const { return window_; }
 
 private:
+    // At most five times a second, however fast the passes come: a test on
+    // the emulated reader makes thousands a second.
     void refresh();
+    void redraw();
 
     QDialog& owner_;
     ResultsTexts texts_;
     ResultsSeries series_;
     QPointer<ResultsWindow> window_;
+    QElapsedTimer sinceRedraw_;
+    QTimer pendingRedraw_;
 };
 
 } // namespace engines

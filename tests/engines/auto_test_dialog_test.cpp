@@ -368,6 +368,7 @@ TEST_F(AutoTest, ChartsGoodAndFaultyCardsPerMinuteAndExportsThemAsCsv) {
         d.tick();                                             // faulty (sector 5), 90 seconds in
         changeKeyA(23, {0x5E, 0x2D, 0x9C, 0x41, 0x7A, 0x0B}); // the factory key again
         d.tick();                                             // good, 120 seconds in: minute 3
+        window->refresh();                                    // rather than wait for the chart's next redraw
         EXPECT_EQ(window->goodLine->points(), (QList<QPointF>{{1, 1}, {2, 1}, {3, 1}}));
         EXPECT_EQ(window->badLine->points(), (QList<QPointF>{{1, 0}, {2, 1}, {3, 0}}));
         EXPECT_EQ(window->durationLine->points(),

@@ -3,6 +3,8 @@
 
 #include "engines/results_window.h"
 
+#include <QTest>
+
 namespace {
 
 using engines::IntensifyTestDialog;
@@ -251,6 +253,9 @@ TEST_F(Runner, ChartsStepsPassedAndFailedPerMinuteAndTheTimeOfEachPass) {
         d.tick(); // no card: three failed, 40 seconds in
         vqemu::placeCard(vqemu::CardKind::MifareOne);
         d.tick(); // minute 2
+        // Passes that come faster than the chart redraws show with its next redraw.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->summaryLabel.text() == "6 steps passed, 3 failed in 1 minute"; }, 2000));
         EXPECT_EQ(window->goodLine->points(), (QList<QPointF>{{1, 3}, {2, 3}}));
         EXPECT_EQ(window->badLine->points(), (QList<QPointF>{{1, 3}, {2, 0}}));
         EXPECT_EQ(window->durationLine->points(), (QList<QPointF>{{1, 10000}, {2, 10000}, {3, 10000}}));

@@ -57,6 +57,37 @@ TEST(ResultsSeries, CsvFileIsWrittenWholeOrNotAtAll) {
         << "no temporary file left";
 }
 
+// A soak test of days keeps its latest passes, its totals whole, and the
+// chart draws the latest ones by their numbers.
+TEST(ResultsSeries, KeepsTheLatestPassesAndEveryCount) {
+    ResultsSeries series;
+    series.start(kStart);
+    const std::size_t total = ResultsSeries::kKeptPasses + 5;
+    for (std::size_t i = 0; i < total; ++i)
+        series.add(kStart, kStart.addMSecs(static_cast<qint64>(i)), 1, i % 2 == 0 ? 1 : 0);
+    EXPECT_EQ(series.passes().size(), ResultsSeries::kKeptPasses);
+    EXPECT_EQ(series.droppedPasses(), 5);
+    EXPECT_EQ(series.good(), static_cast<std::int64_t>(total));
+    EXPECT_EQ(series.passes().front().number, 6);
+    const QList<QByteArray> lines = series.csv("good", "faulty").split('\n');
+    EXPECT_TRUE(lines.at(1).endsWith(",6,3,0"))
+        << "the counts so far, those dropped included: " << lines.at(1).toStdString();
+
+    const engines::ResultsTexts texts{"Results",    "%1 good, %2 faulty in %3",
+                                      "Good",       "Faulty",
+                                      "Per minute", "Per minute",
+                                      "Per pass",   "good",
+                                      "faulty"};
+    engines::ResultsWindow window(series, texts, nullptr);
+    const QList<QPointF> drawn = window.durationLine->points();
+    ASSERT_EQ(drawn.size(), engines::ResultsWindow::kDrawnPasses);
+    EXPECT_EQ(drawn.back().x(), static_cast<double>(total));
+    series.add(kStart, kStart.addSecs(1), 0, 1);
+    window.refresh();
+    EXPECT_EQ(window.durationLine->count(), engines::ResultsWindow::kDrawnPasses);
+    EXPECT_EQ(window.durationLine->points().back().x(), static_cast<double>(total + 1));
+}
+
 TEST(ResultsWindow, SummaryATimeAScreenReaderReads) {
     const engines::ResultsTexts texts{"Results",    "%1 good, %2 faulty in %3",
                                       "Good",       "Faulty",
