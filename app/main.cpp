@@ -1,11 +1,13 @@
 // TAPLAB: start-up only.
 #include "app/application.h"
+#include "app/language.h"
 #include "app/port_dialog.h"
 #include "app/startup_report.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,6 +20,11 @@ struct Options {
         QStringLiteral("rs485"),
         QStringLiteral(
             "Offer RS-485 mode in Initialize Port: the reader's address and baud-rate detection.")};
+    QCommandLineOption lang{
+        QStringLiteral("lang"),
+        QStringLiteral("The language of the program's texts: %1 (the default) or %2.")
+            .arg(app::languages().first(), app::languages().mid(1).join(QStringLiteral(", "))),
+        QStringLiteral("language"), app::languages().first()};
 
     void addTo(QCommandLineParser& parser) const {
         parser.setApplicationDescription(QStringLiteral("Test bench for contactless card readers."));
@@ -25,6 +32,7 @@ struct Options {
         parser.addVersionOption();
         parser.addOption(exitWhenShown);
         parser.addOption(rs485);
+        parser.addOption(lang);
     }
 };
 
@@ -58,6 +66,12 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     options.addTo(parser);
     parser.process(qtApp);
+    if (!app::useLanguage(parser.value(options.lang))) {
+        std::fprintf(stderr, "taplab: no texts in language \"%s\"; choose one of: %s\n",
+                     qPrintable(parser.value(options.lang)),
+                     qPrintable(app::languages().join(QStringLiteral(", "))));
+        return 2;
+    }
     app::PortDialog::offerRs485(parser.isSet(options.rs485));
 
     app::Application application;

@@ -63,7 +63,7 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 void CMainFrame::createActions() {
     for (const CommandInfo& info : commandTable()) {
-        auto* action = new QAction(QString::fromUtf8(info.text), this);
+        auto* action = new QAction(menuText(info), this);
         action->setData(info.id);
         action->setStatusTip(statusPrompt(info));
         if (const QString tip = toolTipPrompt(info); !tip.isEmpty()) action->setToolTip(tip);

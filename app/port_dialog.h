@@ -48,11 +48,11 @@ public:
     QComboBox portCombo{this};
     QLabel baudLabel{QStringLiteral("Select Baud Rate:"), this};
     QComboBox baudCombo{this};
-    QCheckBox rs485Box{QStringLiteral("485方式通讯"), this};
-    QLabel addressLabel{QStringLiteral("设备地址:"), this};
+    QCheckBox rs485Box{tr("485方式通讯"), this};
+    QLabel addressLabel{tr("设备地址:"), this};
     QLineEdit addressEdit{this};
     QPushButton okButton{QStringLiteral("OK(&O)"), this};
-    QPushButton detectButton{QStringLiteral("测试波特率(&T)"), this};
+    QPushButton detectButton{tr("测试波特率(&T)"), this};
     QPushButton cancelButton{QStringLiteral("Cancel(&C)"), this};
 
 protected:

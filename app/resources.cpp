@@ -5,6 +5,7 @@
 // Q_INIT_RESOURCE must not be used inside a namespace.
 static void registerTaplabResources() {
     Q_INIT_RESOURCE(taplab);
+    Q_INIT_RESOURCE(taplab_translations);
 }
 
 namespace app {

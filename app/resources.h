@@ -1,4 +1,4 @@
-// The program's icons live in a static library, whose resources are
+// The program's icons and translations live in a static library, whose resources are
 // registered only on request.
 #pragma once
 

@@ -3,6 +3,7 @@
 // named after its object name (portDialog: port-dialog.png).
 // Usage: QT_QPA_PLATFORM=offscreen screenshots [folder]   (default docs/screenshots)
 #include "app/about_dialog.h"
+#include "app/language.h"
 #include "app/main_frame.h"
 #include "app/port_dialog.h"
 #include "cards/fm11rf32_dialog.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -158,16 +160,25 @@ int main(int argc, char** argv) {
     Photographer photographer{QDir(folder)};
     ui::Prompter::install(&photographer);
 
-    app::CMainFrame frame;
-    frame.resize(1100, 560);
-    frame.show();
+    // The main window in English first; the port dialog's picture is taken again in Chinese below.
     // The trace window listens from the start and is photographed last.
-    frame.runCommand(session::command::ProtocolTrace);
-    frame.runCommand(session::command::OpenPort);
-    frame.runCommand(session::command::TestCardType);
+    auto photographMainWindow = [&photographer](const QString& name) {
+        auto frame = std::make_unique<app::CMainFrame>();
+        frame->resize(1100, 560);
+        frame->show();
+        frame->runCommand(session::command::ProtocolTrace);
+        frame->runCommand(session::command::OpenPort);
+        frame->runCommand(session::command::TestCardType);
+        QApplication::processEvents();
+        photographer.save(*frame, name);
+        return frame;
+    };
+    app::useLanguage(QStringLiteral("en"));
+    photographMainWindow(QStringLiteral("main-window-en.png"));
+    app::useLanguage(QStringLiteral("zh"));
+    const auto main = photographMainWindow(QStringLiteral("main-window.png"));
+    app::CMainFrame& frame = *main;
     photographer.reader = &frame.view().session().reader;
-    QApplication::processEvents();
-    photographer.save(frame, QStringLiteral("main-window.png"));
 
     // The dialogs as the commands open them: each is photographed and cancelled.
     frame.runCommand(session::command::LoadDeviceKey);

@@ -34,7 +34,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& digits) {
 } // namespace
 
 CpuCardDialog::CpuCardDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("CPU卡相关操作"));
+    setWindowTitle(tr("CPU卡相关操作"));
     setObjectName(QStringLiteral("cpuCardDialog"));
 
     // Contact half.
@@ -151,9 +151,9 @@ CpuCardDialog::CpuCardDialog(QWidget* parent) : CDialog(parent) {
     ui::nameControls(*this);
     for (QLineEdit* edit : {&contactlessAnswerEdit, &contactlessAnswerMeaning, &contactlessCommandEdit,
                             &contactlessResponseEdit, &contactlessStatusMeaning})
-        edit->setAccessibleName(QStringLiteral("非接触 ") + edit->accessibleName());
+        edit->setAccessibleName(tr("非接触 ") + edit->accessibleName());
     for (QPushButton* button : {&contactlessResetButton, &contactlessSendButton})
-        button->setAccessibleName(QStringLiteral("非接触 ") + button->text());
+        button->setAccessibleName(tr("非接触 ") + button->text());
 }
 
 CpuCardDialog::~CpuCardDialog() {
@@ -170,7 +170,7 @@ void CpuCardDialog::initDialog() {
     mode_ = 0;
     ui::setCheckedQuietly(sam1Radio, true);
     if (const auto status = reader_->setCpu(kSam1)) {
-        showError(status, {}, QStringLiteral("设置SAM1错误提示"));
+        showError(status, {}, tr("设置SAM1错误提示"));
         return;
     }
     slotCode_ = kSam1;
@@ -185,18 +185,16 @@ void CpuCardDialog::showError(int status, const QString& prefix, const QString& 
 
 bool CpuCardDialog::commandFits(const QString& digits) {
     if (digits.size() <= kMaxCommandDigits) return true;
-    ui::windowMessageBox(this,
-                         QStringLiteral("命令数据最多%1个十六进制字符（255字节），现有%2个。")
-                             .arg(kMaxCommandDigits)
-                             .arg(digits.size()),
-                         QStringLiteral("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
+    ui::windowMessageBox(
+        this,
+        tr("命令数据最多%1个十六进制字符（255字节），现有%2个。").arg(kMaxCommandDigits).arg(digits.size()),
+        tr("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
     return false;
 }
 
 void CpuCardDialog::chooseSlot(std::uint8_t code) {
-    static const QString captions[] = {QStringLiteral("设置附卡座错误提示"),
-                                       QStringLiteral("设置SAM1错误提示"), QStringLiteral("设置SAM2错误提示"),
-                                       QStringLiteral("设置SAM3错误提示")};
+    const QString captions[] = {tr("设置附卡座错误提示"), tr("设置SAM1错误提示"), tr("设置SAM2错误提示"),
+                                tr("设置SAM3错误提示")};
     if (const auto status = reader_->setCpu(code)) {
         showError(status, {}, captions[code - kAuxiliarySeat]);
         return;
@@ -209,8 +207,7 @@ void CpuCardDialog::setParameters() {
     takeIn();
     showMembers(); // a value the form refused is shown as the one sent
     const bool set = reader_->setCpuParameters(slotCode_, protocol_, timeParameter_) == 0;
-    ui::windowMessageBox(this,
-                         set ? QStringLiteral("设置cpu卡参数成功") : QStringLiteral("设置cpu卡参数错误"));
+    ui::windowMessageBox(this, set ? tr("设置cpu卡参数成功") : tr("设置cpu卡参数错误"));
 }
 
 void CpuCardDialog::resetContactCard() {
@@ -251,7 +248,7 @@ void CpuCardDialog::resetContactlessCard() {
         reader_->configCard(kTypeA);
         const auto card = reader_->card(readerapi::RequestMode::IdleOnly);
         if (card.status() == readerapi::status::kNoCard) {
-            ui::windowMessageBox(this, QStringLiteral("没有寻到卡!"), QStringLiteral("错误提示"));
+            ui::windowMessageBox(this, tr("没有寻到卡!"), tr("错误提示"));
             return;
         }
         const auto select = reader_->proResetHex();
@@ -290,8 +287,8 @@ void CpuCardDialog::sendContactlessCommand() {
     takeIn();
     const QString digits = contactlessCommandEdit.text();
     if (digits.isEmpty()) {
-        ui::windowMessageBox(this, QStringLiteral("写入长度不正确！"), QStringLiteral("警告"),
-                             ui::Buttons::Ok, ui::Icon::Exclamation);
+        ui::windowMessageBox(this, tr("写入长度不正确！"), tr("警告"), ui::Buttons::Ok,
+                             ui::Icon::Exclamation);
         return;
     }
     if (!commandFits(digits)) return;

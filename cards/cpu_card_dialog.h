@@ -40,47 +40,47 @@ public:
     int dialogMode() const { return mode_; }
     std::uint8_t slotCode() const { return slotCode_; }
 
-    QGroupBox contactGroup{QStringLiteral("接触式CPU卡"), this};
-    QRadioButton seatRadio{QStringLiteral("附卡座"), &contactGroup};
+    QGroupBox contactGroup{tr("接触式CPU卡"), this};
+    QRadioButton seatRadio{tr("附卡座"), &contactGroup};
     QRadioButton sam1Radio{QStringLiteral("SAM1"), &contactGroup};
     QRadioButton sam2Radio{QStringLiteral("SAM2"), &contactGroup};
     QRadioButton sam3Radio{QStringLiteral("SAM3"), &contactGroup};
-    QPushButton contactResetButton{QStringLiteral("卡片复位(&R)"), &contactGroup};
-    QPushButton parametersButton{QStringLiteral("设置CPU参数"), &contactGroup};
-    QLabel protocolLabel{QStringLiteral("卡片协议:"), &contactGroup};
+    QPushButton contactResetButton{tr("卡片复位(&R)"), &contactGroup};
+    QPushButton parametersButton{tr("设置CPU参数"), &contactGroup};
+    QLabel protocolLabel{tr("卡片协议:"), &contactGroup};
     QLineEdit protocolEdit{&contactGroup};
-    QLabel timeLabel{QStringLiteral("时间参数:"), &contactGroup};
+    QLabel timeLabel{tr("时间参数:"), &contactGroup};
     QLineEdit timeEdit{&contactGroup};
-    QLabel contactAnswerLabel{QStringLiteral("复位信息:"), &contactGroup};
+    QLabel contactAnswerLabel{tr("复位信息:"), &contactGroup};
     QLineEdit contactAnswerEdit{&contactGroup};
-    QLabel contactAnswerMeaningLabel{QStringLiteral("含义:"), &contactGroup};
+    QLabel contactAnswerMeaningLabel{tr("含义:"), &contactGroup};
     QLineEdit contactAnswerMeaning{&contactGroup};
-    QPushButton contactSendButton{QStringLiteral("发送命令(&S)"), &contactGroup};
-    QLabel contactCommandLabel{QStringLiteral("命令数据:"), &contactGroup};
+    QPushButton contactSendButton{tr("发送命令(&S)"), &contactGroup};
+    QLabel contactCommandLabel{tr("命令数据:"), &contactGroup};
     QLineEdit contactCommandEdit{&contactGroup};
-    QLabel contactResponseLabel{QStringLiteral("返回数据:"), &contactGroup};
+    QLabel contactResponseLabel{tr("返回数据:"), &contactGroup};
     QLineEdit contactResponseEdit{&contactGroup};
-    QLabel contactStatusLabel{QStringLiteral("状态字:"), &contactGroup};
+    QLabel contactStatusLabel{tr("状态字:"), &contactGroup};
     QLineEdit contactStatusMeaning{&contactGroup};
-    QPushButton powerDownButton{QStringLiteral("卡片下电(&D)"), &contactGroup};
-    QPushButton exitButton{QStringLiteral("退出操作(&E)"), &contactGroup};
+    QPushButton powerDownButton{tr("卡片下电(&D)"), &contactGroup};
+    QPushButton exitButton{tr("退出操作(&E)"), &contactGroup};
 
-    QGroupBox contactlessGroup{QStringLiteral("非接触式CPU卡"), this};
+    QGroupBox contactlessGroup{tr("非接触式CPU卡"), this};
     QRadioButton typeARadio{QStringLiteral("TypeA"), &contactlessGroup};
     QRadioButton typeBRadio{QStringLiteral("TypeB"), &contactlessGroup};
-    QPushButton fieldOffButton{QStringLiteral("关闭射频"), &contactlessGroup};
-    QPushButton fieldResetButton{QStringLiteral("射频复位"), &contactlessGroup};
-    QPushButton contactlessResetButton{QStringLiteral("卡片复位"), &contactlessGroup};
-    QLabel contactlessAnswerLabel{QStringLiteral("复位信息:"), &contactlessGroup};
+    QPushButton fieldOffButton{tr("关闭射频"), &contactlessGroup};
+    QPushButton fieldResetButton{tr("射频复位"), &contactlessGroup};
+    QPushButton contactlessResetButton{tr("卡片复位"), &contactlessGroup};
+    QLabel contactlessAnswerLabel{tr("复位信息:"), &contactlessGroup};
     QLineEdit contactlessAnswerEdit{&contactlessGroup};
-    QLabel contactlessAnswerMeaningLabel{QStringLiteral("含义:"), &contactlessGroup};
+    QLabel contactlessAnswerMeaningLabel{tr("含义:"), &contactlessGroup};
     QLineEdit contactlessAnswerMeaning{&contactlessGroup};
-    QPushButton contactlessSendButton{QStringLiteral("发送命令"), &contactlessGroup};
-    QLabel contactlessCommandLabel{QStringLiteral("命令数据:"), &contactlessGroup};
+    QPushButton contactlessSendButton{tr("发送命令"), &contactlessGroup};
+    QLabel contactlessCommandLabel{tr("命令数据:"), &contactlessGroup};
     QLineEdit contactlessCommandEdit{&contactlessGroup};
-    QLabel contactlessResponseLabel{QStringLiteral("返回数据:"), &contactlessGroup};
+    QLabel contactlessResponseLabel{tr("返回数据:"), &contactlessGroup};
     QLineEdit contactlessResponseEdit{&contactlessGroup};
-    QLabel contactlessStatusLabel{QStringLiteral("状态字:"), &contactlessGroup};
+    QLabel contactlessStatusLabel{tr("状态字:"), &contactlessGroup};
     QLineEdit contactlessStatusMeaning{&contactlessGroup};
 
 private:
@@ -94,8 +94,7 @@ private:
     void switchFieldOff();
     void resetField();
     // ERR_CODE=%d under "错误提示", or under the given caption.
-    void showError(int status, const QString& prefix = {},
-                   const QString& caption = QStringLiteral("错误提示"));
+    void showError(int status, const QString& prefix = {}, const QString& caption = tr("错误提示"));
     // A command longer than the reader takes is refused, not cut.
     bool commandFits(const QString& digits);
 

@@ -23,7 +23,7 @@ std::string latin1(const QString& text) {
 } // namespace
 
 Fm11rf005Dialog::Fm11rf005Dialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("FM11RF005卡操作"));
+    setWindowTitle(tr("FM11RF005卡操作"));
     setObjectName(QStringLiteral("fm11rf005Dialog"));
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&loadKeyButton, "loadKeyButton"},
                                 {&keyEdit, "keyEdit"},
@@ -43,7 +43,7 @@ Fm11rf005Dialog::Fm11rf005Dialog(QWidget* parent) : CDialog(parent) {
     dataEdit.setMaxLength(kWordDigits);
     // Display only, yet reachable from the keyboard so that a screen reader can read it out.
     serialEdit.setReadOnly(true);
-    serialEdit.setAccessibleName(QStringLiteral("卡序列号"));
+    serialEdit.setAccessibleName(tr("卡序列号"));
     const int digitsWide = keyEdit.fontMetrics().horizontalAdvance(QString(kKeyDigits + 2, u'D'));
     for (QLineEdit* edit : {&keyEdit, &serialEdit, &addressEdit, &dataEdit})
         edit->setMinimumWidth(digitsWide);
@@ -94,10 +94,10 @@ Fm11rf005Dialog::Fm11rf005Dialog(QWidget* parent) : CDialog(parent) {
 void Fm11rf005Dialog::loadKey() {
     takeIn();
     if (key_.size() != kKeyDigits) {
-        ui::appNotice(QStringLiteral("长度必须为12！"));
+        ui::appNotice(tr("长度必须为12！"));
     } else {
         const bool loaded = reader_->loadKey(kKeyMode, kKeySector, latin1(key_)) == 0;
-        ui::appNotice(loaded ? QStringLiteral("装载密码成功！") : QStringLiteral("装载密码错误！"));
+        ui::appNotice(loaded ? tr("装载密码成功！") : tr("装载密码错误！"));
     }
     showMembers();
 }
@@ -106,25 +106,25 @@ void Fm11rf005Dialog::find() {
     // Nothing is taken in: the other fields show their members as last taken in.
     const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
     if (!tag)
-        return ui::appNotice(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡！")
-                                                                        : QStringLiteral("寻卡请求失败！"));
+        return ui::appNotice(tag.status() == readerapi::status::kNoCard ? tr("无卡！")
+                                                                        : tr("寻卡请求失败！"));
     const auto serial = reader_->fm11rf005SerialHex();
-    if (!serial) return ui::appNotice(QStringLiteral("寻卡失败"));
+    if (!serial) return ui::appNotice(tr("寻卡失败"));
     serial_ = QString::fromStdString(*serial).left(kWordDigits);
     showMembers();
 }
 
 void Fm11rf005Dialog::verify() {
     const bool verified = reader_->authenticate(kKeyMode, kKeySector) == 0;
-    ui::appNotice(verified ? QStringLiteral("校验密码成功！") : QStringLiteral("校验密码失败！"));
+    ui::appNotice(verified ? tr("校验密码成功！") : tr("校验密码失败！"));
 }
 
 void Fm11rf005Dialog::read() {
     takeIn();
     if (address_ > kLastBlock) {
-        ui::appNotice(QStringLiteral("请输入一个在0到15间的数！"));
+        ui::appNotice(tr("请输入一个在0到15间的数！"));
     } else if (const auto digits = reader_->readFm11rf005Hex(address_); !digits) {
-        ui::appNotice(QStringLiteral("读卡失败！"));
+        ui::appNotice(tr("读卡失败！"));
     } else {
         data_ = QString::fromStdString(*digits).left(kWordDigits);
     }
@@ -137,16 +137,15 @@ void Fm11rf005Dialog::write() {
         if (!message.isEmpty()) ui::appNotice(message);
         showMembers();
     };
-    if (data_.size() != kWordDigits) return finish(QStringLiteral("长度必须为8！"));
-    if (address_ > kLastBlock) return finish(QStringLiteral("请输入一个在0到15间的数！"));
-    if (address_ == 0 || address_ == 1) return finish(QStringLiteral("此块为厂商数据块，不可写！"));
+    if (data_.size() != kWordDigits) return finish(tr("长度必须为8！"));
+    if (address_ > kLastBlock) return finish(tr("请输入一个在0到15间的数！"));
+    if (address_ == 0 || address_ == 1) return finish(tr("此块为厂商数据块，不可写！"));
     if (address_ == kPasswordBlock &&
-        ui::windowMessageBox(this, QStringLiteral("所要写入的块是密码块,是否确定写入?"),
-                             QStringLiteral("警告"), ui::Buttons::OkCancel,
-                             ui::Icon::Exclamation) != ui::Answer::Ok)
+        ui::windowMessageBox(this, tr("所要写入的块是密码块,是否确定写入?"), tr("警告"),
+                             ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
         return finish({});
     const bool written = reader_->writeFm11rf005Hex(address_, latin1(data_)) == 0;
-    finish(written ? QStringLiteral("写入成功！") : QStringLiteral("写入失败！"));
+    finish(written ? tr("写入成功！") : tr("写入失败！"));
 }
 
 } // namespace cards

@@ -26,19 +26,19 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QPushButton loadKeyButton{QStringLiteral("装载设备密码"), this};
+    QPushButton loadKeyButton{tr("装载设备密码"), this};
     QLabel keyLabel{QStringLiteral("KEY(12)"), this};
     QLineEdit keyEdit{this};
-    QPushButton findButton{QStringLiteral("寻卡"), this};
+    QPushButton findButton{tr("寻卡"), this};
     QLineEdit serialEdit{this};
-    QPushButton verifyButton{QStringLiteral("校验密码"), this};
-    QPushButton readButton{QStringLiteral("读卡"), this};
-    QPushButton writeButton{QStringLiteral("写卡"), this};
-    QLabel addressLabel{QStringLiteral("地址号"), this};
+    QPushButton verifyButton{tr("校验密码"), this};
+    QPushButton readButton{tr("读卡"), this};
+    QPushButton writeButton{tr("写卡"), this};
+    QLabel addressLabel{tr("地址号"), this};
     QLineEdit addressEdit{this};
-    QLabel dataLabel{QStringLiteral("数据"), this};
+    QLabel dataLabel{tr("数据"), this};
     QLineEdit dataEdit{this};
-    QPushButton exitButton{QStringLiteral("退出"), this};
+    QPushButton exitButton{tr("退出"), this};
 
 private:
     void loadKey();

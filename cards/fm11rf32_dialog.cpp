@@ -13,7 +13,7 @@
 namespace cards {
 
 Fm11rf32Dialog::Fm11rf32Dialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("FM11RF32卡读操作"));
+    setWindowTitle(tr("FM11RF32卡读操作"));
     setObjectName(QStringLiteral("fm11rf32Dialog"));
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&keyGroup, "keyGroup"},
                                 {&keyARadio, "keyARadio"},
@@ -32,11 +32,11 @@ Fm11rf32Dialog::Fm11rf32Dialog(QWidget* parent) : CDialog(parent) {
                                 {&exitButton, "exitButton"}})
         widget->setObjectName(QString::fromLatin1(name));
     keyEdit.setMaxLength(kKeyLength);
-    keyEdit.setAccessibleName(QStringLiteral("密码"));
+    keyEdit.setAccessibleName(tr("密码"));
     sectorLabel.setBuddy(&sectorEdit);
     writeEdit.setMaxLength(kBlockDigits);
-    writeEdit.setAccessibleName(QStringLiteral("写入的数据"));
-    blockList.setAccessibleName(QStringLiteral("扇区数据"));
+    writeEdit.setAccessibleName(tr("写入的数据"));
+    blockList.setAccessibleName(tr("扇区数据"));
     blockList.setSelectionMode(QAbstractItemView::SingleSelection);
     // Checking either request mode clears the other; the checked one stays checked when clicked.
     modeChoice_.setExclusive(true);
@@ -111,7 +111,7 @@ void Fm11rf32Dialog::initDialog() {
 
 bool Fm11rf32Dialog::sectorInRange() {
     if (sector_ >= 0 && sector_ < kSectors) return true;
-    ui::appNotice(QStringLiteral("请输入一个0到63的整数！"));
+    ui::appNotice(tr("请输入一个0到63的整数！"));
     return false;
 }
 
@@ -123,12 +123,12 @@ void Fm11rf32Dialog::verify() {
     const std::uint8_t keyMode =
         readerapi::keyMode(0, keyBRadio.isChecked() ? readerapi::KeyKind::B : readerapi::KeyKind::A);
     if (!reader_->card(requestMode)) {
-        ui::appNotice(QStringLiteral("寻卡失败"));
+        ui::appNotice(tr("寻卡失败"));
         return;
     }
     const auto status = reader_->authenticateWithKey(keyMode, blockOf(kBlocksPerSector - 1),
                                                      keyEdit.text().toLatin1().toStdString());
-    ui::appNotice(status == 0 ? QStringLiteral("校验成功") : QStringLiteral("校验失败"));
+    ui::appNotice(status == 0 ? tr("校验成功") : tr("校验失败"));
 }
 
 void Fm11rf32Dialog::read() {
@@ -147,7 +147,7 @@ void Fm11rf32Dialog::readSector() {
     for (int i = 0; i < kBlocksPerSector; ++i) {
         const auto digits = reader_->readHex(blockOf(i));
         if (!digits) {
-            ui::appNotice(QStringLiteral("读卡失败%1").arg(i + 1));
+            ui::appNotice(tr("读卡失败%1").arg(i + 1));
             return;
         }
         blockList.addItem(QString::fromStdString(*digits));
@@ -164,23 +164,22 @@ void Fm11rf32Dialog::write() {
     const QString text = writeEdit.text();
     const auto selected = blockList.selectedItems();
     if (selected.isEmpty()) {
-        ui::appNotice(QStringLiteral("请选择块!"));
+        ui::appNotice(tr("请选择块!"));
         return;
     }
     const int position = blockList.row(selected.front());
     if (!sectorInRange()) return;
     // A block is 16 bytes: a shorter text would leave the library to guess the rest.
     if (text.size() != kBlockDigits) {
-        ui::appNotice(QStringLiteral("数据长度必须为32"));
+        ui::appNotice(tr("数据长度必须为32"));
         return;
     }
     if (position == kBlocksPerSector - 1 &&
-        ui::windowMessageBox(this, QStringLiteral("所要写入的块是密码块,是否确定写入?"),
-                             QStringLiteral("警告"), ui::Buttons::OkCancel,
-                             ui::Icon::Exclamation) != ui::Answer::Ok)
+        ui::windowMessageBox(this, tr("所要写入的块是密码块,是否确定写入?"), tr("警告"),
+                             ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
         return;
     if (reader_->writeHex(blockOf(position), text.toLatin1().toStdString()) != 0) {
-        ui::appNotice(QStringLiteral("写卡失败!"));
+        ui::appNotice(tr("写卡失败!"));
         return;
     }
     readSector();

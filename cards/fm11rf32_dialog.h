@@ -33,22 +33,22 @@ public:
     void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
-    QGroupBox keyGroup{QStringLiteral("密码"), this};
-    QRadioButton keyARadio{QStringLiteral("A套密码"), &keyGroup};
-    QRadioButton keyBRadio{QStringLiteral("B套密码"), &keyGroup};
-    QGroupBox modeGroup{QStringLiteral("选择模式"), this};
+    QGroupBox keyGroup{tr("密码"), this};
+    QRadioButton keyARadio{tr("A套密码"), &keyGroup};
+    QRadioButton keyBRadio{tr("B套密码"), &keyGroup};
+    QGroupBox modeGroup{tr("选择模式"), this};
     QCheckBox idleBox{QStringLiteral("IDEL(0)"), &modeGroup};
     QCheckBox allBox{QStringLiteral("ALL(1)"), &modeGroup};
     QLineEdit keyEdit{this};
-    QLabel sectorLabel{QStringLiteral("扇区号"), this};
+    QLabel sectorLabel{tr("扇区号"), this};
     QLineEdit sectorEdit{this};
     QLabel sectorNote{QStringLiteral("(0--63)"), this};
-    QPushButton verifyButton{QStringLiteral("校验密码"), this};
-    QPushButton readButton{QStringLiteral("读出数据"), this};
+    QPushButton verifyButton{tr("校验密码"), this};
+    QPushButton readButton{tr("读出数据"), this};
     QListWidget blockList{this};
-    QPushButton writeButton{QStringLiteral("写入数据"), this};
+    QPushButton writeButton{tr("写入数据"), this};
     QLineEdit writeEdit{this};
-    QPushButton exitButton{QStringLiteral("退出"), this};
+    QPushButton exitButton{tr("退出"), this};
 
 private:
     void verify();

@@ -22,7 +22,7 @@ constexpr std::uint16_t kBeep = 10;
 } // namespace
 
 MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("Mifare Des读写操作"));
+    setWindowTitle(tr("Mifare Des读写操作"));
     setObjectName(QStringLiteral("mifareDesDialog"));
     auto* grid = new QGridLayout(this);
     grid->addWidget(&resetButton, 0, 0, 1, 2, Qt::AlignLeft);
@@ -60,9 +60,9 @@ MifareDesDialog::MifareDesDialog(QWidget* parent) : CDialog(parent) {
 
 void MifareDesDialog::activate() {
     const auto tagType = reader_->request(readerapi::RequestMode::All);
-    if (!tagType) return ui::appNotice(QStringLiteral("寻卡错误：%1").arg(tagType.status()));
+    if (!tagType) return ui::appNotice(tr("寻卡错误：%1").arg(tagType.status()));
     if (*tagType != common::cardFamily(common::CardType::MifareDes).tagType)
-        return ui::appNotice(QStringLiteral("此卡不是 MF DES卡"));
+        return ui::appNotice(tr("此卡不是 MF DES卡"));
     const auto first = reader_->anticoll();
     if (!first) return ui::appNotice(QStringLiteral("vq_anticoll ERROR：%1").arg(first.status()));
     if (const auto size = reader_->select(*first); !size)
@@ -73,8 +73,7 @@ void MifareDesDialog::activate() {
         return ui::appNotice(QStringLiteral("vq_select2 ERROR：%1").arg(size.status()));
     const auto answer = reader_->proResetHex();
     if (!answer) {
-        ui::windowMessageBox(this, QStringLiteral("ERR_CODE=%1").arg(answer.status()),
-                             QStringLiteral("错误提示"));
+        ui::windowMessageBox(this, QStringLiteral("ERR_CODE=%1").arg(answer.status()), tr("错误提示"));
         return;
     }
     answerEdit.setText(QString::fromStdString(*answer));
@@ -85,10 +84,10 @@ void MifareDesDialog::activate() {
 
 void MifareDesDialog::send() {
     const QString digits = commandEdit.text();
-    if (digits.size() / 2 == 0) return ui::appNotice(QStringLiteral("请先输入命令！"));
+    if (digits.size() / 2 == 0) return ui::appNotice(tr("请先输入命令！"));
     // Refused whole rather than cut: the reader would run a different command.
     if (digits.size() > kMaxCommandDigits)
-        return ui::appNotice(QStringLiteral("命令数据最多%1个十六进制字符（128字节），现有%2个。")
+        return ui::appNotice(tr("命令数据最多%1个十六进制字符（128字节），现有%2个。")
                                  .arg(kMaxCommandDigits)
                                  .arg(digits.size()));
     const auto response = reader_->proCommandHex(digits.toStdString(), kCommandTimeout);

@@ -23,17 +23,17 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QPushButton resetButton{QStringLiteral("卡片复位(&R)"), this};
-    QLabel answerLabel{QStringLiteral("复位信息："), this};
+    QPushButton resetButton{tr("卡片复位(&R)"), this};
+    QLabel answerLabel{tr("复位信息："), this};
     QLineEdit answerEdit{this};
-    QLabel answerMeaningLabel{QStringLiteral("含义："), this};
+    QLabel answerMeaningLabel{tr("含义："), this};
     QLineEdit answerMeaning{this};
-    QPushButton sendButton{QStringLiteral("发送命令(&S)"), this};
-    QLabel commandLabel{QStringLiteral("命令数据："), this};
+    QPushButton sendButton{tr("发送命令(&S)"), this};
+    QLabel commandLabel{tr("命令数据："), this};
     QLineEdit commandEdit{this};
-    QLabel responseLabel{QStringLiteral("返回数据："), this};
+    QLabel responseLabel{tr("返回数据："), this};
     QLineEdit responseEdit{this};
-    QLabel statusLabel{QStringLiteral("状态字："), this};
+    QLabel statusLabel{tr("状态字："), this};
     QLineEdit statusMeaning{this};
 
 private:

@@ -36,7 +36,7 @@ std::optional<readerapi::Reader::Word> wordOf(const QString& text) {
 } // namespace
 
 Shc1102Dialog::Shc1102Dialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("SHC1102卡读写操作"));
+    setWindowTitle(tr("SHC1102卡读写操作"));
     setObjectName(QStringLiteral("shc1102Dialog"));
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -81,14 +81,14 @@ void Shc1102Dialog::checkPassword() {
     };
     const auto tag = reader_->requestShc1102(readerapi::RequestMode::IdleOnly);
     if (!tag)
-        return finish(tag.status() == readerapi::status::kNoCard ? QStringLiteral("无卡，请放卡在感应区内!!")
-                                                                 : QStringLiteral("寻卡错误!!"));
-    if (*tag != kShc1102TagType) return finish(QStringLiteral("此卡不是ShC1102卡"));
-    if (password_.size() != kWordDigits) return finish(QStringLiteral("密码长度错误，必须为8位"));
+        return finish(tag.status() == readerapi::status::kNoCard ? tr("无卡，请放卡在感应区内!!")
+                                                                 : tr("寻卡错误!!"));
+    if (*tag != kShc1102TagType) return finish(tr("此卡不是ShC1102卡"));
+    if (password_.size() != kWordDigits) return finish(tr("密码长度错误，必须为8位"));
     // A password that is not eight hexadecimal digits cannot be the card's: it is not sent.
     const auto password = wordOf(password_);
     const bool checked = password && reader_->authShc1102(*password) == 0;
-    finish(checked ? QStringLiteral("核对密码成功！！") : QStringLiteral("核对密码错误！！"));
+    finish(checked ? tr("核对密码成功！！") : tr("核对密码错误！！"));
 }
 
 void Shc1102Dialog::read() {
@@ -97,13 +97,13 @@ void Shc1102Dialog::read() {
     const auto word =
         block ? reader_->readShc1102(*block) : readerapi::Result<readerapi::Reader::Word>::failure(5);
     if (!word) {
-        ui::appNotice(QStringLiteral("读卡错误！！"));
+        ui::appNotice(tr("读卡错误！！"));
         showMembers();
         return;
     }
     data_ = QString::fromStdString(readerapi::toHex(*word));
     showMembers();
-    ui::appNotice(QStringLiteral("读卡成功!!!"));
+    ui::appNotice(tr("读卡成功!!!"));
 }
 
 void Shc1102Dialog::write() {
@@ -112,16 +112,16 @@ void Shc1102Dialog::write() {
         if (!message.isEmpty()) ui::appNotice(message);
         showMembers();
     };
-    if (block_ == 0 || block_ == 1) return finish(QStringLiteral("此卡为厂商数据块，不能修改"));
-    if (block_ == kPasswordBlock && ui::appMessageBox(QStringLiteral("此卡为密码块，真的要修改吗？"),
-                                                      ui::Buttons::YesNo) != ui::Answer::Yes)
+    if (block_ == 0 || block_ == 1) return finish(tr("此卡为厂商数据块，不能修改"));
+    if (block_ == kPasswordBlock &&
+        ui::appMessageBox(tr("此卡为密码块，真的要修改吗？"), ui::Buttons::YesNo) != ui::Answer::Yes)
         return finish({});
-    if (data_.size() < kWordDigits) return finish(QStringLiteral("错误:数据长度应该为8"));
+    if (data_.size() < kWordDigits) return finish(tr("错误:数据长度应该为8"));
     // Data that is not hexadecimal is never written as whatever bytes it would leave.
     const auto block = blockByte(block_);
     const auto word = wordOf(data_);
     const bool written = block && word && reader_->writeShc1102(*block, *word) == 0;
-    finish(written ? QStringLiteral("写卡成功!!!") : QStringLiteral("写卡错误"));
+    finish(written ? tr("写卡成功!!!") : tr("写卡错误"));
 }
 
 } // namespace cards

@@ -24,15 +24,15 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QLabel passwordLabel{QStringLiteral("输入密码(十六进制):"), this};
+    QLabel passwordLabel{tr("输入密码(十六进制):"), this};
     QLineEdit passwordEdit{this};
-    QLabel blockLabel{QStringLiteral("输入块地址( 0 - 15 ):"), this};
+    QLabel blockLabel{tr("输入块地址( 0 - 15 ):"), this};
     QLineEdit blockEdit{this};
-    QLabel dataLabel{QStringLiteral("读写数据(十六进制):"), this};
+    QLabel dataLabel{tr("读写数据(十六进制):"), this};
     QLineEdit dataEdit{this};
-    QPushButton checkButton{QStringLiteral("核对密码(&C)"), this};
-    QPushButton readButton{QStringLiteral("读  卡(&R)"), this};
-    QPushButton writeButton{QStringLiteral("写  卡(&W)"), this};
+    QPushButton checkButton{tr("核对密码(&C)"), this};
+    QPushButton readButton{tr("读  卡(&R)"), this};
+    QPushButton writeButton{tr("写  卡(&W)"), this};
 
 private:
     void checkPassword();

@@ -23,7 +23,7 @@ void failed(const char* what, std::int16_t status) {
 } // namespace
 
 UltralightDialog::UltralightDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("MF Ultra Light卡读写操作"));
+    setWindowTitle(tr("MF Ultra Light卡读写操作"));
     setObjectName(QStringLiteral("ultralightDialog"));
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -69,7 +69,7 @@ void UltralightDialog::keyPressEvent(QKeyEvent* event) {
 
 bool UltralightDialog::pageInRange() const {
     if (page_ >= 0 && page_ < kPages) return true;
-    ui::appNotice(QStringLiteral("地址号溢出，必须为0-15"));
+    ui::appNotice(tr("地址号溢出，必须为0-15"));
     return false;
 }
 
@@ -77,13 +77,13 @@ void UltralightDialog::find() {
     const auto tag = reader_->request(readerapi::RequestMode::IdleOnly);
     if (!tag) {
         if (tag.status() == readerapi::status::kNoCard)
-            ui::appNotice(QStringLiteral("无卡"));
+            ui::appNotice(tr("无卡"));
         else
             failed("vq_request", tag.status());
         return;
     }
     if (*tag != kUltralightTag) {
-        ui::appNotice(QStringLiteral("此卡不是 Ultra light 卡"));
+        ui::appNotice(tr("此卡不是 Ultra light 卡"));
         return;
     }
     const auto first = reader_->anticoll();
@@ -92,7 +92,7 @@ void UltralightDialog::find() {
     const auto second = reader_->anticoll2();
     if (!second) return failed("vq_anticoll2", second.status());
     if (const auto size = reader_->select2(*second); !size) return failed("vq_select2", size.status());
-    ui::appNotice(QStringLiteral("寻卡成功"));
+    ui::appNotice(tr("寻卡成功"));
 }
 
 void UltralightDialog::read() {
@@ -103,19 +103,19 @@ void UltralightDialog::read() {
     // The card answers four pages; only the one asked for is shown.
     data_ = QString::fromStdString(*digits).left(kPageDigits);
     showMembers();
-    ui::appNotice(QStringLiteral("读卡成功"));
+    ui::appNotice(tr("读卡成功"));
 }
 
 void UltralightDialog::write() {
     takeIn();
     if (!pageInRange()) return;
     if (page_ < kFirstDataPage &&
-        ui::windowMessageBox(this, QStringLiteral("块%1不是数据块，确实要写吗？").arg(page_),
+        ui::windowMessageBox(this, tr("块%1不是数据块，确实要写吗？").arg(page_),
                              QString::fromLatin1(common::kProgramTitle), ui::Buttons::YesNo,
                              ui::Icon::Exclamation) != ui::Answer::Yes)
         return;
     if (data_.size() != kPageDigits) {
-        ui::appNotice(QStringLiteral("数据长度必须为8"));
+        ui::appNotice(tr("数据长度必须为8"));
         return;
     }
     // The write sends a whole block; the card keeps the first four bytes.
@@ -124,7 +124,7 @@ void UltralightDialog::write() {
             reader_->writeHex(static_cast<std::uint8_t>(page_), block.toLatin1().toStdString()))
         return failed("write", status);
     showMembers();
-    ui::appNotice(QStringLiteral("写卡成功"));
+    ui::appNotice(tr("写卡成功"));
 }
 
 } // namespace cards

@@ -26,13 +26,13 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QLabel pageLabel{QStringLiteral("输入块地址( 0-15 )"), this};
+    QLabel pageLabel{tr("输入块地址( 0-15 )"), this};
     QLineEdit pageEdit{this};
-    QLabel dataLabel{QStringLiteral("读写数据(十六进制)"), this};
+    QLabel dataLabel{tr("读写数据(十六进制)"), this};
     QLineEdit dataEdit{this};
-    QPushButton findButton{QStringLiteral("寻 卡(&F)"), this};
-    QPushButton readButton{QStringLiteral("读 卡(&R)"), this};
-    QPushButton writeButton{QStringLiteral("写 卡(&W)"), this};
+    QPushButton findButton{tr("寻 卡(&F)"), this};
+    QPushButton readButton{tr("读 卡(&R)"), this};
+    QPushButton writeButton{tr("写 卡(&W)"), this};
 
 protected:
     // The form has no OK button: Enter in a field closes it as OK.

@@ -27,7 +27,7 @@ constexpr int kTickMs = 1000;
 } // namespace
 
 DevicePanelDialog::DevicePanelDialog(QWidget* parent) : CDialog(parent), timer_(*this, [this] { tick(); }) {
-    setWindowTitle(QStringLiteral("设备操作"));
+    setWindowTitle(tr("设备操作"));
     setObjectName(QStringLiteral("devicePanelDialog"));
     for (auto [edit, label, name] : {std::tuple{&beepEdit, &beepLabel, "beepEdit"},
                                      std::tuple{&displayEdit, &displayLabel, "displayEdit"},
@@ -125,7 +125,7 @@ void DevicePanelDialog::tick() {
 
 bool DevicePanelDialog::succeeded(std::int16_t status, const char* failure) {
     if (status == 0) return true;
-    ui::informationBox(this, QString::fromUtf8(failure), QStringLiteral("信息提示"));
+    ui::informationBox(this, tr(failure), tr("信息提示"));
     return false;
 }
 
@@ -133,7 +133,7 @@ void DevicePanelDialog::beep() {
     takeIn();
     // A negative time would reach the reader as a beep of minutes: it counts as 0.
     const int duration = std::clamp(ui::leadingInt(beepTime_.left(kBeepChars)), 0, 999);
-    succeeded(reader_->beep(static_cast<std::uint16_t>(duration)), "蜂鸣失败!");
+    succeeded(reader_->beep(static_cast<std::uint16_t>(duration)), QT_TR_NOOP("蜂鸣失败!"));
     showMembers();
 }
 
@@ -142,36 +142,36 @@ void DevicePanelDialog::display() {
     const ui::ReaderText text = ui::readerText(displayText_);
     if (text.refusal) {
         // Nothing reaches the reader, and the display stays whose it was.
-        ui::informationBox(this, *text.refusal, QStringLiteral("信息提示"));
+        ui::informationBox(this, *text.refusal, tr("信息提示"));
         showMembers();
         return;
     }
-    succeeded(reader_->displayText(text.bytes), "显示失败!");
+    succeeded(reader_->displayText(text.bytes), QT_TR_NOOP("显示失败!"));
     // The host drives the display from now on, whatever the reader said.
     ui::setCheckedQuietly(hostRadio, true);
     showMembers();
 }
 
 void DevicePanelDialog::setClock() {
-    succeeded(reader_->setTime(session::readerClockText(now()).toStdString()), "设置时间失败!");
+    succeeded(reader_->setTime(session::readerClockText(now()).toStdString()), QT_TR_NOOP("设置时间失败!"));
     ui::setCheckedQuietly(readerRadio, true);
 }
 
 void DevicePanelDialog::setBrightness() {
     takeIn();
-    succeeded(reader_->brightness(static_cast<std::uint8_t>(brightness_)), "设置亮度失败!");
+    succeeded(reader_->brightness(static_cast<std::uint8_t>(brightness_)), QT_TR_NOOP("设置亮度失败!"));
     showMembers();
 }
 
 void DevicePanelDialog::setFormat(std::uint8_t mode) {
     takeIn();
-    succeeded(reader_->displayMode(mode), "设置显示格式失败!");
+    succeeded(reader_->displayMode(mode), QT_TR_NOOP("设置显示格式失败!"));
     showMembers();
 }
 
 void DevicePanelDialog::setControl(std::uint8_t mode) {
     takeIn();
-    succeeded(reader_->controlMode(mode), "设置显示控制失败!");
+    succeeded(reader_->controlMode(mode), QT_TR_NOOP("设置显示控制失败!"));
     showMembers();
 }
 

@@ -34,26 +34,26 @@ public:
     // What one tick of the dialog's timer does.
     void tick();
 
-    QLabel beepLabel{QStringLiteral("蜂鸣时间(单位 10毫秒)"), this};
+    QLabel beepLabel{tr("蜂鸣时间(单位 10毫秒)"), this};
     QLineEdit beepEdit{this};
-    QPushButton beepButton{QStringLiteral("蜂鸣(&B)"), this};
-    QLabel displayLabel{QStringLiteral("显示数值(8位)"), this};
+    QPushButton beepButton{tr("蜂鸣(&B)"), this};
+    QLabel displayLabel{tr("显示数值(8位)"), this};
     QLineEdit displayEdit{this};
-    QPushButton displayButton{QStringLiteral("显示(&D)"), this};
-    QLabel timeLabel{QStringLiteral("日期时间"), this};
+    QPushButton displayButton{tr("显示(&D)"), this};
+    QLabel timeLabel{tr("日期时间"), this};
     QLineEdit timeEdit{this};
-    QPushButton timeButton{QStringLiteral("时间(&T)"), this};
-    QLabel brightnessLabel{QStringLiteral("显示亮度(0-15)"), this};
+    QPushButton timeButton{tr("时间(&T)"), this};
+    QLabel brightnessLabel{tr("显示亮度(0-15)"), this};
     QLineEdit brightnessEdit{this};
-    QPushButton brightnessButton{QStringLiteral("亮度(&L)"), this};
-    QGroupBox formatGroup{QStringLiteral("显示格式"), this};
-    QRadioButton timeRadio{QStringLiteral("时间"), &formatGroup};
-    QRadioButton dateRadio{QStringLiteral("日期"), &formatGroup};
-    QGroupBox controlGroup{QStringLiteral("显示控制"), this};
-    QRadioButton hostRadio{QStringLiteral("主机控制"), &controlGroup};
-    QRadioButton readerRadio{QStringLiteral("设备控制"), &controlGroup};
-    QPushButton exitButton{QStringLiteral("退出(&E)"), this};
-    QLabel note{QStringLiteral("注：显示、时间、亮度按钮仅适用于TR720A读写器"), this};
+    QPushButton brightnessButton{tr("亮度(&L)"), this};
+    QGroupBox formatGroup{tr("显示格式"), this};
+    QRadioButton timeRadio{tr("时间"), &formatGroup};
+    QRadioButton dateRadio{tr("日期"), &formatGroup};
+    QGroupBox controlGroup{tr("显示控制"), this};
+    QRadioButton hostRadio{tr("主机控制"), &controlGroup};
+    QRadioButton readerRadio{tr("设备控制"), &controlGroup};
+    QPushButton exitButton{tr("退出(&E)"), this};
+    QLabel note{tr("注：显示、时间、亮度按钮仅适用于TR720A读写器"), this};
 
 private:
     void layOut();

@@ -9,10 +9,10 @@
 namespace device {
 
 Rs485Dialog::Rs485Dialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("485地址号方式下的相关操作："));
+    setWindowTitle(tr("485地址号方式下的相关操作："));
     setObjectName(QStringLiteral("rs485Dialog"));
     addressEdit.setObjectName(QStringLiteral("addressEdit"));
-    addressEdit.setAccessibleName(QStringLiteral("设备地址"));
+    addressEdit.setAccessibleName(tr("设备地址"));
     baudCombo.setObjectName(QStringLiteral("baudCombo"));
     for (std::int32_t rate : session::kBaudRates)
         baudCombo.addItem(QString::number(rate));
@@ -66,21 +66,20 @@ void Rs485Dialog::initDialog() {
 void Rs485Dialog::confirmAddress() {
     // Only the library learns the address: no reader needs to answer.
     readerapi::Reader::setBusAddress(static_cast<std::uint8_t>(address_));
-    ui::appMessageBox(QStringLiteral("确认当前设备地址成功！"));
+    ui::appMessageBox(tr("确认当前设备地址成功！"));
 }
 
 void Rs485Dialog::changeAddress() {
     const bool changed = reader_->changeAddress(static_cast<std::uint8_t>(address_)) == 0;
-    ui::appMessageBox(changed ? QStringLiteral("改变当前设备地址成功！")
-                              : QStringLiteral("改变当前设备地址失败！"));
+    ui::appMessageBox(changed ? tr("改变当前设备地址成功！") : tr("改变当前设备地址失败！"));
 }
 
 void Rs485Dialog::changeBaud() {
     // Nothing selected counts as the first rate; the index is kept either way.
     baudIndex_ = std::max(baudCombo.currentIndex(), 0);
     const bool changed = reader_->changeBaud(session::baudRate(baudIndex_)) == 0;
-    ui::appMessageBox(changed ? QStringLiteral("改变波特率成功，请复位读写器电源并重新运行演示程序！")
-                              : QStringLiteral("改变波特率失败！"));
+    ui::appMessageBox(changed ? tr("改变波特率成功，请复位读写器电源并重新运行演示程序！")
+                              : tr("改变波特率失败！"));
 }
 
 } // namespace device

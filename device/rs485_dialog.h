@@ -27,13 +27,13 @@ public:
     int baudIndex() const { return baudIndex_; }
 
     QLineEdit addressEdit{this};
-    QPushButton confirmButton{QStringLiteral("确认地址(&O)"), this};
-    QPushButton changeAddressButton{QStringLiteral("改变地址(&A)"), this};
-    QLabel baudLabel{QStringLiteral("选择改变波特率："), this};
+    QPushButton confirmButton{tr("确认地址(&O)"), this};
+    QPushButton changeAddressButton{tr("改变地址(&A)"), this};
+    QLabel baudLabel{tr("选择改变波特率："), this};
     QComboBox baudCombo{this};
-    QPushButton changeBaudButton{QStringLiteral("改变波特率(&B)"), this};
-    QPushButton exitButton{QStringLiteral("退 出(&E)"), this};
-    QLabel note{QStringLiteral("仅限于TR720A_485地址方式"), this};
+    QPushButton changeBaudButton{tr("改变波特率(&B)"), this};
+    QPushButton exitButton{tr("退 出(&E)"), this};
+    QLabel note{tr("仅限于TR720A_485地址方式"), this};
 
 private:
     void confirmAddress();

@@ -17,7 +17,7 @@ constexpr int kNumberChars = 5;
 
 // The dialog's reports are captioned "信息提示".
 void report(QWidget* owner, const QString& text) {
-    ui::informationBox(owner, text, QStringLiteral("信息提示"));
+    ui::informationBox(owner, text, UserDataDialog::tr("信息提示"));
 }
 
 int numberIn(const QLineEdit& edit) {
@@ -27,7 +27,7 @@ int numberIn(const QLineEdit& edit) {
 } // namespace
 
 UserDataDialog::UserDataDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("读写用户自定义信息"));
+    setWindowTitle(tr("读写用户自定义信息"));
     setObjectName(QStringLiteral("userDataDialog"));
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -62,14 +62,14 @@ void UserDataDialog::read() {
     const int offset = numberIn(offsetEdit);
     const int length = numberIn(lengthEdit);
     if (length > kMaxReadLength) {
-        report(this, QStringLiteral("一次最多读出%1个字节!").arg(kMaxReadLength));
+        report(this, tr("一次最多读出%1个字节!").arg(kMaxReadLength));
         return;
     }
     const auto digits = reader_->readMemoryHex(offset, length);
     if (!digits) {
         // The status as a 32-bit number: -1 shows as ffffffff.
         report(this, QString::asprintf("%02x", static_cast<unsigned>(static_cast<int>(digits.status()))) +
-                         QStringLiteral("读错误"));
+                         tr("读错误"));
         return;
     }
     dataEdit.setText(QString::fromStdString(*digits).left(2 * std::max(length, 0)));
@@ -80,11 +80,11 @@ void UserDataDialog::write() {
     const int length = numberIn(lengthEdit);
     const QString digits = dataEdit.text();
     if (digits.size() > kMaxDataText) {
-        report(this, QStringLiteral("用户数据最多%1个字符!").arg(kMaxDataText));
+        report(this, tr("用户数据最多%1个字符!").arg(kMaxDataText));
         return;
     }
     const bool written = reader_->writeMemoryHex(offset, length, digits.toLatin1().toStdString()) == 0;
-    report(this, written ? QStringLiteral("写入成功!") : QStringLiteral("写入错误!"));
+    report(this, written ? tr("写入成功!") : tr("写入错误!"));
 }
 
 } // namespace device

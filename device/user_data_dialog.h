@@ -24,15 +24,15 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QLabel offsetLabel{QStringLiteral("偏移地址："), this};
+    QLabel offsetLabel{tr("偏移地址："), this};
     QLineEdit offsetEdit{this};
-    QLabel lengthLabel{QStringLiteral("长度："), this};
+    QLabel lengthLabel{tr("长度："), this};
     QLineEdit lengthEdit{this};
-    QLabel dataLabel{QStringLiteral("用户数据："), this};
+    QLabel dataLabel{tr("用户数据："), this};
     QLineEdit dataEdit{this};
-    QPushButton readButton{QStringLiteral("读 出(&R)"), this};
-    QPushButton writeButton{QStringLiteral("写 入(&W)"), this};
-    QPushButton exitButton{QStringLiteral("退 出(&E)"), this};
+    QPushButton readButton{tr("读 出(&R)"), this};
+    QPushButton writeButton{tr("写 入(&W)"), this};
+    QPushButton exitButton{tr("退 出(&E)"), this};
 
 private:
     void read();

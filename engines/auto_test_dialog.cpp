@@ -2,6 +2,7 @@
 
 #include "common/sector_layout.h"
 #include "session/key_kind.h"
+#include "session/key_sets.h"
 #include "ui/accessibility.h"
 #include "ui/pump.h"
 #include "ui/reader_text.h"
@@ -60,8 +61,7 @@ AutoTestDialog::AutoTestDialog(QWidget* parent)
     : CDialog(parent), timer_(*this, [this] { tick(); }), chart_(*this, chartTexts()) {
     setWindowTitle(QStringLiteral("Automatic Test"));
     setObjectName(QStringLiteral("autoTestDialog"));
-    keySetCombo.addItems(
-        {QStringLiteral("第一套密码"), QStringLiteral("第二套密码"), QStringLiteral("第三套密码")});
+    keySetCombo.addItems(session::keySetNames());
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&startButton, "startButton"},
                                 {&stopButton, "stopButton"},
                                 {&exitButton, "exitButton"},

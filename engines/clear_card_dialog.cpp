@@ -26,8 +26,13 @@ constexpr std::uint16_t kBeep10ms = 10;
 constexpr std::array<std::uint8_t, 6> kTransportKey = common::kFactoryKey;
 // The data blocks of sector 0 after the manufacturer's block 0, and those of
 // the other sectors, with the status shown when writing one fails.
-constexpr std::array<std::pair<int, const char*>, 2> kSectorZeroBlocks{{{1, "写块1错误"}, {2, "写块2错误"}}};
-constexpr std::array<const char*, 3> kDataBlockFailures{"写块i1错误", "写块i2错误", "写块i3错误"};
+constexpr std::array<std::pair<int, const char*>, 2> kSectorZeroBlocks{
+    {{1, QT_TRANSLATE_NOOP("engines::ClearCardDialog", "写块1错误")},
+     {2, QT_TRANSLATE_NOOP("engines::ClearCardDialog", "写块2错误")}}};
+constexpr std::array<const char*, 3> kDataBlockFailures{
+    QT_TRANSLATE_NOOP("engines::ClearCardDialog", "写块i1错误"),
+    QT_TRANSLATE_NOOP("engines::ClearCardDialog", "写块i2错误"),
+    QT_TRANSLATE_NOOP("engines::ClearCardDialog", "写块i3错误")};
 
 } // namespace
 
@@ -36,7 +41,7 @@ LoneRadioButton::LoneRadioButton(const QString& text, QWidget* parent) : QRadioB
 }
 
 ClearCardDialog::ClearCardDialog(QWidget* parent) : CDialog(parent), timer_(*this, [this] { tick(); }) {
-    setWindowTitle(QStringLiteral("清卡工具"));
+    setWindowTitle(tr("清卡工具"));
     setObjectName(QStringLiteral("clearCardDialog"));
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&note, "note"},
                                 {&dataGroup, "dataGroup"},
@@ -88,7 +93,7 @@ void ClearCardDialog::layOut() {
     top->addLayout(buttons);
     // Room for the longest message without the dialog changing size.
     statusText.setMinimumWidth(
-        statusText.fontMetrics().horizontalAdvance(QStringLiteral("开始寻卡，请将卡放在读写器上。")));
+        statusText.fontMetrics().horizontalAdvance(tr("开始寻卡，请将卡放在读写器上。")));
     statusText.setMinimumHeight(statusText.fontMetrics().lineSpacing());
     top->addWidget(&statusText);
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -110,22 +115,22 @@ void ClearCardDialog::setStatus(const QString& text) {
 }
 
 void ClearCardDialog::startClearing() {
-    if (running_) return setStatus(QStringLiteral("开始寻卡，请稍候......"));
+    if (running_) return setStatus(tr("开始寻卡，请稍候......"));
     busy_ = false;
     running_ = true;
-    setStatus(QStringLiteral("开始寻卡，请将卡放在读写器上。"));
+    setStatus(tr("开始寻卡，请将卡放在读写器上。"));
     timer_.start(kTickMs);
     clearButton.setEnabled(false);
     stopButton.setEnabled(true);
 }
 
 void ClearCardDialog::stopClearing() {
-    if (!running_) return setStatus(QStringLiteral("寻卡尚未开始"));
+    if (!running_) return setStatus(tr("寻卡尚未开始"));
     // A tick already queued finds the tool busy and does nothing.
     busy_ = true;
     running_ = false;
     timer_.kill();
-    setStatus(QStringLiteral("停止寻卡."));
+    setStatus(tr("停止寻卡."));
     clearButton.setEnabled(true);
     stopButton.setEnabled(false);
 }
@@ -140,7 +145,7 @@ void ClearCardDialog::tick() {
         busy_ = false;
         return;
     }
-    setStatus(QStringLiteral("清卡中，请稍候......"));
+    setStatus(tr("清卡中，请稍候......"));
     switch (clearCard(fill)) {
     case Outcome::Cleared:
         reader_->beep(kBeep10ms);
@@ -167,23 +172,22 @@ ClearCardDialog::Outcome ClearCardDialog::clearCard(const readerapi::Block& fill
     };
     if (reader_->authenticateWithKeyBytes(kKeyAMode, static_cast<std::uint8_t>(layout.trailer(0)),
                                           kTransportKey) != 0)
-        return fail(QStringLiteral("校验0区密码错误"));
+        return fail(tr("校验0区密码错误"));
     for (const auto& [block, failure] : kSectorZeroBlocks)
-        if (reader_->write(static_cast<std::uint8_t>(block), fill) != 0)
-            return fail(QString::fromUtf8(failure));
+        if (reader_->write(static_cast<std::uint8_t>(block), fill) != 0) return fail(tr(failure));
     for (int s = 1; s < layout.sectorCount(); ++s) {
         // Taken away: nothing to report and nothing to halt; it is cleared afresh when it returns.
         if (reader_->card(RequestMode::IdleOnly).status() == readerapi::status::kNoCard)
             return Outcome::CardGone;
         if (reader_->authenticateWithKeyBytes(kKeyAMode, static_cast<std::uint8_t>(layout.trailer(s)),
                                               kTransportKey) != 0)
-            return fail(QStringLiteral("校验密码%1错误").arg(s));
+            return fail(tr("校验密码%1错误").arg(s));
         for (int k = 0; k < 3; ++k) {
             const auto block = static_cast<std::uint8_t>(layout.firstBlock(s) + k);
-            if (reader_->write(block, fill) != 0) return fail(QString::fromUtf8(kDataBlockFailures[k]));
+            if (reader_->write(block, fill) != 0) return fail(tr(kDataBlockFailures[k]));
         }
     }
-    setStatus(fm11rf32 ? QStringLiteral("清FM11rf32成功") : QStringLiteral("清M1卡成功"));
+    setStatus(fm11rf32 ? tr("清FM11rf32成功") : tr("清M1卡成功"));
     return Outcome::Cleared;
 }
 

@@ -46,16 +46,16 @@ public:
     void tick();
     bool timerRunning() const { return timer_.isActive(); }
 
-    QLabel note{QStringLiteral("该工具是对M1卡及FM11RF32卡的数据区清0或全F"), this};
-    QGroupBox dataGroup{QStringLiteral("写数据"), this};
+    QLabel note{tr("该工具是对M1卡及FM11RF32卡的数据区清0或全F"), this};
+    QGroupBox dataGroup{tr("写数据"), this};
     LoneRadioButton zeroRadio{QStringLiteral("00"), &dataGroup};
     LoneRadioButton ffRadio{QStringLiteral("FF"), &dataGroup};
-    QGroupBox cardGroup{QStringLiteral("选择卡型"), this};
+    QGroupBox cardGroup{tr("选择卡型"), this};
     LoneRadioButton m1Radio{QStringLiteral("M1"), &cardGroup};
     LoneRadioButton fm11rf32Radio{QStringLiteral("FM11RF32"), &cardGroup};
-    QPushButton clearButton{QStringLiteral("清卡"), this};
-    QPushButton stopButton{QStringLiteral("停止"), this};
-    QPushButton exitButton{QStringLiteral("退出"), this};
+    QPushButton clearButton{tr("清卡"), this};
+    QPushButton stopButton{tr("停止"), this};
+    QPushButton exitButton{tr("退出"), this};
     QLabel statusText{this};
 
 private:

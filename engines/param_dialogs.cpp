@@ -2,6 +2,7 @@
 
 #include "mifare/block_rules.h"
 #include "readerapi/key_mode.h"
+#include "session/key_sets.h"
 #include "session/sector_key_table.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -31,15 +32,14 @@ ParamDialog::ParamDialog(QWidget* parent) : CDialog(parent) {
 
 KeyParamDialog::KeyParamDialog(QWidget* parent, Mode mode) : ParamDialog(parent) {
     setObjectName(mode == Load ? QStringLiteral("keyParamDialog") : QStringLiteral("keyParamAuthDialog"));
-    setWindowTitle(mode == Load ? QStringLiteral("装载密码") : QStringLiteral("校验密码"));
+    setWindowTitle(mode == Load ? tr("装载密码") : tr("校验密码"));
     hexField(keyEdit, "keyEdit", kKeyChars);
     keyLabel.setBuddy(&keyEdit);
     keyARadio.setObjectName(QStringLiteral("keyARadio"));
     keyBRadio.setObjectName(QStringLiteral("keyBRadio"));
     keySetCombo.setObjectName(QStringLiteral("keySetCombo"));
-    keySetCombo.setAccessibleName(QStringLiteral("密码组"));
-    keySetCombo.addItems(
-        {QStringLiteral("第一套密码"), QStringLiteral("第二套密码"), QStringLiteral("第三套密码")});
+    keySetCombo.setAccessibleName(tr("密码组"));
+    keySetCombo.addItems(session::keySetNames());
     sectorEdit.setObjectName(QStringLiteral("sectorEdit"));
     sectorLabel.setBuddy(&sectorEdit);
     okButton.setObjectName(QStringLiteral("okButton"));
@@ -79,7 +79,7 @@ void KeyParamDialog::accept() {
 BlockParamDialog::BlockParamDialog(QWidget* parent, Mode mode) : ParamDialog(parent) {
     setObjectName(mode == Read ? QStringLiteral("blockParamDialog")
                                : QStringLiteral("blockParamWriteDialog"));
-    setWindowTitle(mode == Read ? QStringLiteral("读卡操作") : QStringLiteral("写卡操作"));
+    setWindowTitle(mode == Read ? tr("读卡操作") : tr("写卡操作"));
     blockEdit.setObjectName(QStringLiteral("blockEdit"));
     blockLabel.setBuddy(&blockEdit);
     hexField(dataEdit, "dataEdit", 32);
@@ -110,7 +110,7 @@ BlockParamDialog::BlockParamDialog(QWidget* parent, Mode mode) : ParamDialog(par
 
 ModifyKeyParamDialog::ModifyKeyParamDialog(QWidget* parent) : ParamDialog(parent) {
     setObjectName(QStringLiteral("modifyKeyParamDialog"));
-    setWindowTitle(QStringLiteral("修改密码"));
+    setWindowTitle(tr("修改密码"));
     sectorEdit.setObjectName(QStringLiteral("sectorEdit"));
     sectorLabel.setBuddy(&sectorEdit);
     hexField(keyAEdit, "keyAEdit", kKeyChars);
@@ -147,15 +147,14 @@ void ModifyKeyParamDialog::accept() {
     takeIn();
     // Access bits that do not match their inverted copy would lock the sector for good.
     if (mifare::hasMalformedAccessBytes(accessBits)) {
-        ui::windowMessageBox(this,
-                             QStringLiteral("控制字节的取反校验不符，写入后该扇区将永久锁死，请重新修改！"),
-                             QStringLiteral("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
+        ui::windowMessageBox(this, tr("控制字节的取反校验不符，写入后该扇区将永久锁死，请重新修改！"),
+                             tr("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
         return;
     }
     if (accessBits != QStringLiteral("FF078069")) {
         const auto answer = ui::windowMessageBox(
-            this, QStringLiteral("缺省控制字节被修改，请确认是否正确！\n按<确定>确认修改，按<取消>重新修改"),
-            QStringLiteral("警告"), ui::Buttons::OkCancel, ui::Icon::None);
+            this, tr("缺省控制字节被修改，请确认是否正确！\n按<确定>确认修改，按<取消>重新修改"), tr("警告"),
+            ui::Buttons::OkCancel, ui::Icon::None);
         if (answer != ui::Answer::Ok) return;
     }
     CDialog::accept();

@@ -29,7 +29,8 @@ class KeyParamDialog : public ParamDialog {
     Q_OBJECT
 
 public:
-    enum Mode : std::uint8_t { Load = 0, Authenticate = 1 };
+    // Plain enums: lupdate loses the class of an enum with a declared type.
+    enum Mode { Load = 0, Authenticate = 1 };
     KeyParamDialog(QWidget* parent, Mode mode);
     void accept() override;
 
@@ -37,15 +38,15 @@ public:
     QString key = session::SectorKeyTable::factoryKey();
     int sector = 0;
 
-    QLabel keyLabel{QStringLiteral("密码:"), this};
+    QLabel keyLabel{tr("密码:"), this};
     QLineEdit keyEdit{this};
-    QLabel keyTypeLabel{QStringLiteral("密码套:"), this};
-    QRadioButton keyARadio{QStringLiteral("A套密码"), this};
-    QRadioButton keyBRadio{QStringLiteral("B套密码"), this};
+    QLabel keyTypeLabel{tr("密码套:"), this};
+    QRadioButton keyARadio{tr("A套密码"), this};
+    QRadioButton keyBRadio{tr("B套密码"), this};
     QComboBox keySetCombo{this};
-    QLabel sectorLabel{QStringLiteral("扇区选择:"), this};
+    QLabel sectorLabel{tr("扇区选择:"), this};
     QLineEdit sectorEdit{this};
-    QLabel sectorNote{QStringLiteral("扇区范围0-63"), this};
+    QLabel sectorNote{tr("扇区范围0-63"), this};
     QPushButton okButton{QStringLiteral("OK(&O)"), this};
 };
 
@@ -53,15 +54,15 @@ class BlockParamDialog : public ParamDialog {
     Q_OBJECT
 
 public:
-    enum Mode : std::uint8_t { Read = 0, Write = 1 };
+    enum Mode { Read = 0, Write = 1 };
     BlockParamDialog(QWidget* parent, Mode mode);
 
     int block = 0;
     QString data;
 
-    QLabel blockLabel{QStringLiteral("块地址:"), this};
+    QLabel blockLabel{tr("块地址:"), this};
     QLineEdit blockEdit{this};
-    QLabel dataLabel{QStringLiteral("数据:"), this};
+    QLabel dataLabel{tr("数据:"), this};
     QLineEdit dataEdit{this};
     QPushButton okButton{QStringLiteral("&OK"), this};
 };
@@ -81,14 +82,14 @@ public:
     QString keyB = session::SectorKeyTable::factoryKey();
     QString accessBits = QStringLiteral("FF078069");
 
-    QLabel sectorLabel{QStringLiteral("扇区："), this};
+    QLabel sectorLabel{tr("扇区："), this};
     QLineEdit sectorEdit{this};
-    QLabel sectorNote{QStringLiteral("扇区范围0-63"), this};
-    QLabel keyALabel{QStringLiteral("A密码:"), this};
+    QLabel sectorNote{tr("扇区范围0-63"), this};
+    QLabel keyALabel{tr("A密码:"), this};
     QLineEdit keyAEdit{this};
-    QLabel keyBLabel{QStringLiteral("B密码:"), this};
+    QLabel keyBLabel{tr("B密码:"), this};
     QLineEdit keyBEdit{this};
-    QLabel accessLabel{QStringLiteral("控制字节:"), this};
+    QLabel accessLabel{tr("控制字节:"), this};
     QLineEdit accessEdit{this};
     QPushButton okButton{QStringLiteral("&OK"), this};
 };

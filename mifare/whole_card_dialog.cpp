@@ -217,9 +217,9 @@ void WholeCardDialog::clear() {
             return ui::appNotice(QStringLiteral("Verify key of Sector0 error!"));
         for (int k : {1, 2})
             if (reader_->write(blockOf(0, k), pattern) != 0)
-                return ui::appNotice(QStringLiteral("写0区%1块失败!").arg(k));
+                return ui::appNotice(tr("写0区%1块失败!").arg(k));
         for (int k = 0; k < kBlocksPerSector; ++k)
-            if (!readInto(0, blockOf(0, k))) return ui::appNotice(QStringLiteral("读0区%1块失败!").arg(k));
+            if (!readInto(0, blockOf(0, k))) return ui::appNotice(tr("读0区%1块失败!").arg(k));
     }
     for (int s = 1; s < kSectors; ++s) {
         pass.stepDone(s);
@@ -234,8 +234,8 @@ void WholeCardDialog::clear() {
         for (int k = 0; k < kBlocksPerSector; ++k) {
             // The trailer is only read back.
             if (k != kTrailerRow && reader_->write(blockOf(s, k), pattern) != 0)
-                return ui::appNotice(QStringLiteral("写块%1失败!").arg(k));
-            if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("读块%1失败!").arg(k));
+                return ui::appNotice(tr("写块%1失败!").arg(k));
+            if (!readInto(s, blockOf(s, k))) return ui::appNotice(tr("读块%1失败!").arg(k));
         }
     }
     pass.stepDone(kSectors);

@@ -20,7 +20,7 @@ enum class Availability {
 
 struct CommandInfo {
     int id;
-    const char* text;   // menu text with its mnemonic, UTF-8
+    const char* text;   // menu text with its mnemonic, UTF-8, the source text of its translation
     const char* prompt; // "pane 0 text\ntooltip", or null
     Availability availability;
     std::optional<CardType> checkedFor; // check mark while the session holds this type
@@ -30,6 +30,8 @@ struct CommandInfo {
 std::span<const CommandInfo> commandTable();
 const CommandInfo* findCommand(int id);
 
+// The menu text in the program's language.
+QString menuText(const CommandInfo& command);
 // The prompt's two parts: what pane 0 shows while the command is highlighted,
 // and the tooltip of its toolbar button (empty when the prompt has no line break).
 QString statusPrompt(const CommandInfo& command);

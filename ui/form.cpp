@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -21,7 +22,7 @@ bool fail(const QString& message) {
 }
 
 QString rangeMessage(qint64 min, qint64 max) {
-    return QStringLiteral("“请填入一个在%1和%2之间的整数。”").arg(min).arg(max);
+    return QCoreApplication::translate("ui::Form", "“请填入一个在%1和%2之间的整数。”").arg(min).arg(max);
 }
 
 // A checked button of an exclusive group cannot be unchecked on its own.
@@ -40,7 +41,8 @@ void Form::bindInt(QLineEdit& edit, int& member) {
     fields_.push_back({&edit,
                        [&] {
                            const auto value = parseInt(edit.text());
-                           if (!value) return fail(QStringLiteral("请键入一个整数。"));
+                           if (!value)
+                               return fail(QCoreApplication::translate("ui::Form", "请键入一个整数。"));
                            member = *value;
                            return true;
                        },
@@ -56,7 +58,8 @@ void Form::bindUnsigned(QLineEdit& edit, unsigned& member) {
     fields_.push_back({&edit,
                        [&] {
                            const auto value = parseUnsigned(edit.text());
-                           if (!value) return fail(QStringLiteral("“请填入一个正整数。”"));
+                           if (!value)
+                               return fail(QCoreApplication::translate("ui::Form", "“请填入一个正整数。”"));
                            member = *value;
                            return true;
                        },
@@ -93,7 +96,7 @@ void Form::bindText(QLineEdit& edit, QString& member, int maxChars) {
     // Counted as the reader's code page counts: a Chinese character takes two.
     checkLast(
         [&member, maxChars] { return common::gbkLength(member.toStdString()) <= std::size_t(maxChars); },
-        QStringLiteral("“请填入不多于%1个的字符。”").arg(maxChars));
+        QCoreApplication::translate("ui::Form", "“请填入不多于%1个的字符。”").arg(maxChars));
 }
 
 void Form::bindCheck(QCheckBox& box, int& member) {

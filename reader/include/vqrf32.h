@@ -155,15 +155,15 @@ VQRF32_API int16_t vq_trace_stop(void);
  * watching, and returns only when no call of the last one is running. A
  * watcher must return quickly and must not call the library. */
 typedef struct vq_exchange {
-    int64_t started;      /* when the request went out: microseconds since 1970 */
-    int32_t duration;     /* microseconds until the answer came or the wait ended */
-    int16_t port;         /* as vq_init was given it */
-    int32_t handle;       /* 0 during vq_init and vq_init_485 */
-    uint8_t op;           /* the operation's code (docs/protocol.md) */
-    const char* name;     /* its name: "Read" */
-    const char* request;  /* the request's fields: "block=4" */
-    const char* answer;   /* the answer's fields; "" when it has none */
-    int16_t status;       /* the reader's status; VQ_ERR_LINK when no usable answer came */
+    int64_t started;     /* when the request went out: microseconds since 1970 */
+    int32_t duration;    /* microseconds until the answer came or the wait ended */
+    int16_t port;        /* as vq_init was given it */
+    int32_t handle;      /* 0 during vq_init and vq_init_485 */
+    uint8_t op;          /* the operation's code (docs/protocol.md) */
+    const char* name;    /* its name: "Read" */
+    const char* request; /* the request's fields: "block=4" */
+    const char* answer;  /* the answer's fields; "" when it has none */
+    int16_t status;      /* the reader's status; VQ_ERR_LINK when no usable answer came */
 } vq_exchange;
 typedef void (*vq_watcher)(const vq_exchange* exchange, void* context);
 VQRF32_API int16_t vq_trace_watch(vq_watcher watcher, void* context);

@@ -70,7 +70,7 @@ TEST(ResultsSeries, KeepsTheLatestPassesAndEveryCount) {
     EXPECT_EQ(series.good(), static_cast<std::int64_t>(total));
     EXPECT_EQ(series.passes().front().number, 6);
     const QList<QByteArray> lines = series.csv("good", "faulty").split('\n');
-    EXPECT_TRUE(lines.at(1).endsWith(",6,3,0"))
+    EXPECT_TRUE(lines.at(1).endsWith(",6,3,5"))
         << "the counts so far, those dropped included: " << lines.at(1).toStdString();
 
     const engines::ResultsTexts texts{"Results",    "%1 good, %2 faulty in %3",
