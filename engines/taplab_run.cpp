@@ -281,20 +281,19 @@ int main(int argc, char** argv) {
                                : run.cutShort()     ? Interrupted
                                                     : Passed);
     }
-    // Whatever else was lost, what the steps said stands.
-    const auto lost = [&](const QString& what, const QString& path) {
-        fail(status, QStringLiteral("cannot write the %1 to %2").arg(what, path));
-        return status == Passed ? BadUsage : status;
-    };
+    // A file lost does not hide what the steps said: it is bad usage only when every step passed.
+    const int lost = status == Passed ? BadUsage : status;
     int ending = status;
-    if (!metricsFile.write()) ending = lost(QStringLiteral("metrics"), options.value(metrics));
+    if (!metricsFile.write()) ending = lost; // said by the file, once
     // One reader that could not be opened has run nothing to report.
     if (options.isSet(junit) && (several || opened.front())) {
         std::vector<const engines::JUnitReport*> suites;
         for (const auto& run : runs)
             suites.push_back(&run->report());
-        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites)))
-            ending = lost(QStringLiteral("report"), options.value(junit));
+        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites))) {
+            fail(status, QStringLiteral("cannot write the report to %1").arg(options.value(junit)));
+            ending = lost;
+        }
     }
     for (const auto& run : runs)
         if (run->cutShort())

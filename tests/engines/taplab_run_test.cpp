@@ -201,6 +201,11 @@ TEST_F(TaplabRun, ReportsGoWhereTheyAreSent) {
     EXPECT_TRUE(result.errors.contains("cannot write the report")) << result.errors.toStdString();
     const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
     EXPECT_EQ(run({good, "--junit", path("no/such/folder/report.xml")}).status, 2);
+    // So it is with the metrics, said once however often the run tried to write them.
+    result = run({failing, "--metrics", path("no/such/folder/m.prom")}, QString());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors.count("cannot write the metrics"), 1) << result.errors.toStdString();
+    EXPECT_EQ(run({good, "--metrics", path("no/such/folder/m.prom")}).status, 2);
 
     // Characters XML forbids, in the file's name, are left out of the report.
     const QString odd =
