@@ -8,18 +8,22 @@
 
 namespace engines {
 
-void ReaderRun::tell(const ReaderRunOptions& options, const char* message) const {
-    std::fflush(options.lines);
-    if (options.progress) std::fprintf(stderr, "\n");
-    std::fprintf(stderr, "taplab-run: %s%s\n", prefix_.c_str(), message);
-}
+namespace {
 
 // Up to a second, less when interrupted.
-void ReaderRun::waitASecond(const ReaderRunOptions& options) const {
+void waitASecond(const ReaderRunOptions& options) {
     for (int i = 0; i < 20 && !options.interrupted(); ++i) {
         const timespec step{0, 50'000'000};
         nanosleep(&step, nullptr);
     }
+}
+
+} // namespace
+
+void ReaderRun::tell(const ReaderRunOptions& options, const char* message) const {
+    std::fflush(options.lines);
+    if (options.progress) std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "taplab-run: %s%s\n", prefix_.c_str(), message);
 }
 
 void ReaderRun::run(const readerapi::Reader& reader, const OperationScript& script,

@@ -46,7 +46,6 @@ public:
 
 private:
     void tell(const ReaderRunOptions& options, const char* message) const;
-    void waitASecond(const ReaderRunOptions& options) const;
 
     JUnitReport report_;
     std::string prefix_;
