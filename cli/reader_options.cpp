@@ -17,7 +17,7 @@ QString baudRatesText() {
 } // namespace
 
 ReaderOptions::ReaderOptions(Ports ports)
-    : several_(ports),
+    : portsTaken_(ports),
       portOption_(QStringLiteral("port"),
                   ports == Ports::One
                       ? QStringLiteral("USB (default) or COM1 to COM20.")
@@ -46,9 +46,9 @@ bool ReaderOptions::anySet(const QCommandLineParser& parser) const {
 
 std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
     const QStringList given = parser.values(portOption_);
-    if (several_ == Ports::One && given.size() > 1) return QStringLiteral("--port is given once");
+    if (portsTaken_ == Ports::One && given.size() > 1) return QStringLiteral("--port is given once");
     const QString wrongPort =
-        several_ == Ports::One
+        portsTaken_ == Ports::One
             ? QStringLiteral("--port takes USB or COM1 to COM20")
             : QStringLiteral("--port takes USB, COM1 to COM20, or a range such as COM1-COM16");
     std::vector<Port> ports;
@@ -59,7 +59,7 @@ std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
         return true;
     };
     for (const QString& name : given.isEmpty() ? QStringList{parser.value(portOption_)} : given) {
-        if (several_ == Ports::Several && name.contains(u'-')) {
+        if (portsTaken_ == Ports::Several && name.contains(u'-')) {
             const auto range = readerapi::portRange(name.toStdString());
             if (!range) return wrongPort;
             for (const std::string& each : *range)

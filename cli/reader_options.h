@@ -52,7 +52,7 @@ public:
     QString openFailure(const readerapi::Reader& reader) const { return openFailure(ports_.front(), reader); }
 
 private:
-    Ports several_;
+    Ports portsTaken_;
     QCommandLineOption portOption_;
     QCommandLineOption baudOption_;
     QCommandLineOption rs485Option_;
