@@ -4,6 +4,8 @@
 #include "readerapi/tool_options.h"
 #include "readerapi/trace.h"
 
+#include <algorithm>
+
 namespace cli {
 
 namespace {
@@ -14,8 +16,13 @@ QString baudRatesText() {
 
 } // namespace
 
-ReaderOptions::ReaderOptions()
-    : portOption_(QStringLiteral("port"), QStringLiteral("USB (default) or COM1 to COM20."),
+ReaderOptions::ReaderOptions(Ports ports)
+    : portsTaken_(ports),
+      portOption_(QStringLiteral("port"),
+                  ports == Ports::One
+                      ? QStringLiteral("USB (default) or COM1 to COM20.")
+                      : QStringLiteral("USB (default) or COM1 to COM20; again for each reader, or a range "
+                                       "of readers: COM1-COM16."),
                   QStringLiteral("port"), QStringLiteral("USB")),
       baudOption_(QStringLiteral("baud"),
                   QStringLiteral("Baud rate: %1 (default 115200).").arg(baudRatesText()),
@@ -38,9 +45,33 @@ bool ReaderOptions::anySet(const QCommandLineParser& parser) const {
 }
 
 std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
-    portName_ = parser.value(portOption_);
-    const auto port = readerapi::portNumber(portName_.toStdString());
-    if (!port) return QStringLiteral("--port takes USB or COM1 to COM20");
+    const QStringList given = parser.values(portOption_);
+    if (portsTaken_ == Ports::One && given.size() > 1) return QStringLiteral("--port is given once");
+    const QString wrongPort =
+        portsTaken_ == Ports::One
+            ? QStringLiteral("--port takes USB or COM1 to COM20")
+            : QStringLiteral("--port takes USB, COM1 to COM20, or a range such as COM1-COM16");
+    std::vector<Port> ports;
+    const auto add = [&](const QString& name) {
+        const auto number = readerapi::portNumber(name.toStdString());
+        if (!number) return false;
+        ports.push_back({name, *number});
+        return true;
+    };
+    for (const QString& name : given.isEmpty() ? QStringList{parser.value(portOption_)} : given) {
+        if (portsTaken_ == Ports::Several && name.contains(u'-')) {
+            const auto range = readerapi::portRange(name.toStdString());
+            if (!range) return wrongPort;
+            for (const std::string& each : *range)
+                add(QString::fromStdString(each));
+        } else if (!add(name)) {
+            return wrongPort;
+        }
+    }
+    // Two threads on one line would take each other's answers.
+    for (auto p = ports.begin(); p != ports.end(); ++p)
+        if (std::any_of(ports.begin(), p, [&](const Port& q) { return q.number == p->number; }))
+            return QStringLiteral("--port names %1 twice").arg(p->name);
     const auto baud = readerapi::baudRate(parser.value(baudOption_).toStdString());
     if (!baud) return QStringLiteral("--baud takes %1").arg(baudRatesText());
     busAddress_.reset();
@@ -54,22 +85,31 @@ std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
     tracePath_ = parser.value(traceOption_);
     if (parser.isSet(traceOption_) && tracePath_.isEmpty())
         return QStringLiteral("--trace takes a file name");
-    port_ = *port;
+    ports_ = std::move(ports);
     baud_ = *baud;
     return std::nullopt;
 }
 
-readerapi::Reader ReaderOptions::open() const {
+void ReaderOptions::startTrace() const {
     if (!tracePath_.isEmpty())
         readerapi::startTrace(tracePath_.toStdString(), qEnvironmentVariable("VQRF32_TRACE_KEYS") == u"1");
-    if (!busAddress_) return readerapi::Reader::open(port_, baud_);
-    readerapi::Reader::setBusAddress(*busAddress_);
-    return readerapi::Reader::open(port_, baud_, readerapi::Reader::Mode::Bus);
 }
 
-QString ReaderOptions::openFailure(const readerapi::Reader& reader) const {
+readerapi::Reader ReaderOptions::open(const Port& port) const {
+    if (!busAddress_) return readerapi::Reader::open(port.number, baud_);
+    // The library keeps one address for the next open; every reader here is at the same one.
+    readerapi::Reader::setBusAddress(*busAddress_);
+    return readerapi::Reader::open(port.number, baud_, readerapi::Reader::Mode::Bus);
+}
+
+readerapi::Reader ReaderOptions::open() const {
+    startTrace();
+    return open(ports_.front());
+}
+
+QString ReaderOptions::openFailure(const Port& port, const readerapi::Reader& reader) {
     return QStringLiteral("cannot open the reader on %1: %2")
-        .arg(portName_, QString::fromStdString(readerapi::openFailureText(reader.openResult())));
+        .arg(port.name, QString::fromStdString(readerapi::openFailureText(reader.openResult())));
 }
 
 QString statusText(readerapi::Status status) {

@@ -75,13 +75,29 @@ void JUnitReport::add(StepRecord record) {
     }
 }
 
+void JUnitReport::addProperty(const QString& name, const QString& value) {
+    properties_.emplace_back(name, value);
+}
+
 QByteArray JUnitReport::xml() const {
-    const QString suite = xmlSafe(suite_);
+    return xml({this});
+}
+
+QByteArray JUnitReport::xml(const std::vector<const JUnitReport*>& suites) {
     QByteArray bytes;
     QXmlStreamWriter xml(&bytes);
     xml.setAutoFormatting(true);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("testsuites"));
+    for (const JUnitReport* suite : suites)
+        suite->writeSuite(xml);
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return xml.hasError() ? QByteArray() : bytes;
+}
+
+void JUnitReport::writeSuite(QXmlStreamWriter& xml) const {
+    const QString suite = xmlSafe(suite_);
     xml.writeStartElement(QStringLiteral("testsuite"));
     xml.writeAttribute(QStringLiteral("name"), suite);
     double total = 0;
@@ -90,15 +106,42 @@ QByteArray JUnitReport::xml() const {
     const bool detailed = runs_ <= kDetailedRuns;
     if (detailed) {
         const auto failures = std::ranges::count_if(detailed_, [](const StepRecord& r) { return r.failed; });
-        xml.writeAttribute(QStringLiteral("tests"), QString::number(detailed_.size()));
+        xml.writeAttribute(QStringLiteral("tests"),
+                           QString::number(detailed_.size() + (error_.isEmpty() ? 0 : 1)));
         xml.writeAttribute(QStringLiteral("failures"), QString::number(failures));
     } else {
         const auto failing = std::ranges::count_if(tallies_, [](const Tally& t) { return t.failures > 0; });
         xml.writeAttribute(QStringLiteral("tests"), QString::number(tallies_.size()));
         xml.writeAttribute(QStringLiteral("failures"), QString::number(failing));
     }
-    xml.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("errors"),
+                       error_.isEmpty() ? QStringLiteral("0") : QStringLiteral("1"));
     xml.writeAttribute(QStringLiteral("time"), seconds(total));
+    std::vector<std::pair<QString, QString>> properties = properties_;
+    if (!detailed) {
+        properties.emplace_back(QStringLiteral("passes"), QString::number(passes_));
+        properties.emplace_back(QStringLiteral("step runs"), QString::number(runs_));
+    }
+    if (!properties.empty()) {
+        xml.writeStartElement(QStringLiteral("properties"));
+        for (const auto& [name, value] : properties) {
+            xml.writeStartElement(QStringLiteral("property"));
+            xml.writeAttribute(QStringLiteral("name"), xmlSafe(name));
+            xml.writeAttribute(QStringLiteral("value"), xmlSafe(value));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+    if (!error_.isEmpty()) {
+        xml.writeStartElement(QStringLiteral("testcase"));
+        xml.writeAttribute(QStringLiteral("classname"), suite);
+        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("open the reader"));
+        xml.writeAttribute(QStringLiteral("time"), seconds(0));
+        xml.writeStartElement(QStringLiteral("error"));
+        xml.writeAttribute(QStringLiteral("message"), xmlSafe(error_));
+        xml.writeEndElement();
+        xml.writeEndElement();
+    }
     if (detailed) {
         for (const StepRecord& r : detailed_) {
             xml.writeStartElement(QStringLiteral("testcase"));
@@ -118,16 +161,6 @@ QByteArray JUnitReport::xml() const {
             xml.writeEndElement();
         }
     } else {
-        xml.writeStartElement(QStringLiteral("properties"));
-        xml.writeStartElement(QStringLiteral("property"));
-        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("passes"));
-        xml.writeAttribute(QStringLiteral("value"), QString::number(passes_));
-        xml.writeEndElement();
-        xml.writeStartElement(QStringLiteral("property"));
-        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("step runs"));
-        xml.writeAttribute(QStringLiteral("value"), QString::number(runs_));
-        xml.writeEndElement();
-        xml.writeEndElement();
         for (std::size_t step = 0; step < tallies_.size(); ++step) {
             const Tally& t = tallies_[step];
             if (t.runs == 0) continue;
@@ -159,9 +192,6 @@ QByteArray JUnitReport::xml() const {
         }
     }
     xml.writeEndElement();
-    xml.writeEndElement();
-    xml.writeEndDocument();
-    return xml.hasError() ? QByteArray() : bytes;
 }
 
 bool isStandardOutput(const QString& path) {

@@ -9,9 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+class QXmlStreamWriter;
+
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engines {
@@ -33,8 +36,14 @@ public:
     explicit JUnitReport(QString suiteName) : suite_(std::move(suiteName)) {}
 
     void add(StepRecord record);
+    // A property of the suite (the reader's version, say), in the order given.
+    void addProperty(const QString& name, const QString& value);
+    // The reader could not be opened: the suite is that one error.
+    void setError(const QString& message) { error_ = message; }
     // The report's text. Characters XML 1.0 forbids (in a file name, say) are left out.
     QByteArray xml() const;
+    // Several reports as the suites of one document.
+    static QByteArray xml(const std::vector<const JUnitReport*>& suites);
 
     std::size_t runs() const { return runs_; }
 
@@ -47,7 +56,11 @@ private:
         std::deque<StepRecord> lastFailures;
     };
 
+    void writeSuite(QXmlStreamWriter& xml) const;
+
     QString suite_;
+    std::vector<std::pair<QString, QString>> properties_;
+    QString error_;
     std::size_t runs_ = 0;
     int passes_ = 0;
     std::vector<StepRecord> detailed_; // emptied past kDetailedRuns

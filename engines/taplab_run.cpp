@@ -1,20 +1,28 @@
-// taplab-run: runs an Intensify Test command file against a reader, without
-// a window, for production lines and CI servers.
+// taplab-run: runs an Intensify Test command file against one reader or a
+// fixture of them at once, without a window, for production lines and CI
+// servers.
 #include "cli/reader_options.h"
 #include "common/clock_text.h"
 #include "engines/command_file.h"
 #include "engines/junit_report.h"
-#include "engines/step_runner.h"
+#include "engines/reader_run.h"
+#include "engines/run_metrics.h"
 #include "readerapi/reader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSysInfo>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -29,12 +37,14 @@ enum Exit : int {
     Interrupted = 130, // before the passes asked for were done, every step so far passed
 };
 
-volatile std::sig_atomic_t interrupted = 0;
+// Set by the signal handler, read by every reader's thread.
+std::atomic<bool> interrupted = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The first Ctrl+C (or SIGTERM) ends the run after the step in hand; the
 // handler is then the default again, so a second one ends the program at once.
 void onInterrupt(int) {
-    interrupted = 1;
+    interrupted = true;
 }
 
 void catchInterrupts() {
@@ -44,14 +54,6 @@ void catchInterrupts() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-}
-
-// Waits up to a second, less when interrupted.
-void waitASecond() {
-    for (int i = 0; i < 20 && !interrupted; ++i) {
-        const timespec step{0, 50'000'000};
-        nanosleep(&step, nullptr);
-    }
 }
 
 std::string clockNow() {
@@ -66,6 +68,48 @@ int fail(int status, const QString& message) {
     return status;
 }
 
+// The worse of two readers' statuses: a reader not opened, then a failed
+// step, then an interrupted run, then a run that passed.
+int worse(int a, int b) {
+    const auto rank = [](int status) {
+        switch (status) {
+        case NoReader:
+            return 3;
+        case StepFailed:
+            return 2;
+        case Interrupted:
+            return 1;
+        default:
+            return 0;
+        }
+    };
+    return rank(b) > rank(a) ? b : a;
+}
+
+// Writes the metrics file whole; says once that it cannot.
+class MetricsFile {
+public:
+    MetricsFile(QString path, const engines::RunMetrics& metrics)
+        : path_(std::move(path)), metrics_(metrics) {}
+
+    bool write() {
+        if (path_.isEmpty()) return true;
+        const std::string text = metrics_.text();
+        if (engines::writeReport(path_, QByteArray::fromStdString(text))) return true;
+        if (!said_) std::fprintf(stderr, "taplab-run: cannot write the metrics to %s\n", qPrintable(path_));
+        said_ = true;
+        return false;
+    }
+
+private:
+    QString path_;
+    const engines::RunMetrics& metrics_;
+    bool said_ = false;
+};
+
+// How often the metrics file is written while the readers run.
+constexpr std::chrono::seconds kMetricsRefresh{2};
+
 int usage(const QString& message) {
     std::fprintf(stderr, "taplab-run: %s\nTry taplab-run --help.\n", qPrintable(message));
     return BadUsage;
@@ -79,16 +123,18 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral(
-        "Runs an Intensify Test command file (*.cmd) against a reader and prints the result lines.\n"
+        "Runs an Intensify Test command file (*.cmd) against a reader, or several at once, and prints the\n"
+        "result lines (with several readers, each line starts with its port).\n"
         "Exit status: 0 every step passed, 1 a step failed (an operation of unknown kind too), 2 bad usage,\n"
         "3 the command file was refused (empty, not a regular file, not whole records, more than 50),\n"
-        "4 the reader could not be opened, 130 interrupted before the passes asked for were done.\n"
+        "4 a reader could not be opened, 130 interrupted before the passes asked for were done;\n"
+        "with several readers, the worst of theirs.\n"
         "Ctrl+C ends the run after the step in hand and writes the report; a second Ctrl+C ends it at "
         "once."));
     options.addHelpOption();
     options.addVersionOption();
     options.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The command file to run."));
-    cli::ReaderOptions readerOptions;
+    cli::ReaderOptions readerOptions(cli::ReaderOptions::Ports::Several);
     readerOptions.addTo(options);
     const QCommandLineOption passes(
         QStringLiteral("passes"),
@@ -103,9 +149,16 @@ int main(int argc, char** argv) {
         QStringLiteral("junit"),
         QStringLiteral(
             "Write a JUnit XML report to this file (- for standard output, the result lines then go to "
-            "standard error). Past 10000 step runs, one test case per step with its counts."),
+            "standard error). Past 10000 step runs, one test case per step with its counts. With several "
+            "readers, a test suite for each."),
         QStringLiteral("file"));
-    options.addOptions({passes, halt, ceaseless, junit});
+    const QCommandLineOption metrics(
+        QStringLiteral("metrics"),
+        QStringLiteral(
+            "Keep the run's metrics in this file, in the text format Prometheus reads (for the node "
+            "exporter's textfile collector): written whole, again every two seconds."),
+        QStringLiteral("file"));
+    options.addOptions({passes, halt, ceaseless, junit, metrics});
     if (!options.parse(QCoreApplication::arguments())) return usage(options.errorText());
     if (options.isSet(QStringLiteral("help"))) options.showHelp(Passed);
     if (options.isSet(QStringLiteral("version"))) options.showVersion();
@@ -118,6 +171,10 @@ int main(int argc, char** argv) {
     if (!ok || passCount < 0) return usage(QStringLiteral("--passes takes a number, 0 or more"));
     if (options.isSet(junit) && options.value(junit).isEmpty())
         return usage(QStringLiteral("--junit takes a file name, or - for standard output"));
+    // Written again and again, the metrics would come between the result lines.
+    if (options.isSet(metrics) &&
+        (options.value(metrics).isEmpty() || engines::isStandardOutput(options.value(metrics))))
+        return usage(QStringLiteral("--metrics takes a file name"));
 
     const engines::CommandFileRead read = engines::readCommandFile(files.front());
     switch (read.outcome) {
@@ -139,68 +196,110 @@ int main(int argc, char** argv) {
     if (read.script.empty())
         return fail(BadCommandFile, QStringLiteral("%1 holds no operations").arg(files.front()));
 
-    const readerapi::Reader reader = readerOptions.open();
-    if (!reader.isOpen()) return fail(NoReader, readerOptions.openFailure(reader));
-
+    const std::vector<cli::Port>& ports = readerOptions.ports();
+    const bool several = ports.size() > 1;
     catchInterrupts();
     // With the report on standard output, the result lines go to standard error.
     const bool reportOnStdout = options.isSet(junit) && engines::isStandardOutput(options.value(junit));
-    FILE* const lines = reportOnStdout ? stderr : stdout;
-    const bool progress = !reportOnStdout && isatty(STDERR_FILENO) != 0;
-    engines::JUnitReport report(QFileInfo(files.front()).completeBaseName());
-    std::size_t failures = 0;
-    bool silentReader = false; // said so, and now trying once a second
-    int pass = 1;
-    bool passCut = false; // the last pass ended by an interrupt
-    QElapsedTimer clock;
-    for (; (passCount == 0 || pass <= passCount) && !interrupted; ++pass) {
-        const engines::StepOptions stepOptions{options.isSet(halt), clockNow()};
-        bool answered = false;
-        clock.start();
-        const engines::PassResult result = engines::runPass(
-            reader, read.script, stepOptions, options.isSet(ceaseless),
-            [&](std::size_t step, const engines::StepOutcome& outcome) {
-                for (const std::string& line : outcome.lines)
-                    std::fprintf(lines, "%s\n", line.c_str());
-                // An operation of a kind the runner does not know is not a step that passed.
-                const bool failed = outcome.failed || outcome.unknown;
-                // Passing lines may wait in the buffer; a failure is seen at once, even through a pipe.
-                if (failed) std::fflush(lines);
-                failures += failed ? 1 : 0;
-                answered = answered || !outcome.noAnswer;
-                if (options.isSet(junit))
-                    report.add({pass, step, engines::operationName(read.script.at(step).kind), outcome.lines,
-                                failed, static_cast<double>(clock.nsecsElapsed()) / 1e9});
-                clock.restart();
-            },
-            [] { return interrupted != 0; });
-        passCut = result.interrupted;
-        if (progress) std::fprintf(stderr, "\rpass %d: %zu failed step(s)", pass, failures);
-        // A reader gone answers at once, with an error: try again once a second, not flat out.
-        if (!answered && !silentReader) {
-            std::fflush(lines);
-            if (progress) std::fprintf(stderr, "\n");
-            std::fprintf(stderr, "taplab-run: the reader does not answer; trying once a second\n");
-            silentReader = true;
-        } else if (answered && silentReader) {
-            std::fflush(lines);
-            if (progress) std::fprintf(stderr, "\n");
-            std::fprintf(stderr, "taplab-run: the reader answers again\n");
-            silentReader = false;
+    engines::ReaderRunOptions runOptions;
+    runOptions.passes = passCount;
+    runOptions.haltMode = options.isSet(halt);
+    runOptions.ceaseless = options.isSet(ceaseless);
+    runOptions.report = options.isSet(junit);
+    runOptions.lines = reportOnStdout ? stderr : stdout;
+    runOptions.progress = !several && !reportOnStdout && isatty(STDERR_FILENO) != 0;
+    runOptions.interrupted = [] { return interrupted.load(); };
+    runOptions.clockText = clockNow;
+
+    std::vector<std::string> portNames;
+    for (const cli::Port& port : ports)
+        portNames.push_back(port.name.toStdString());
+    engines::RunMetrics runMetrics(portNames, read.script);
+    MetricsFile metricsFile(options.value(metrics), runMetrics);
+    // One reader keeps the report it always had; a fixture's suites are told
+    // apart by station and port.
+    const QString host = QSysInfo::machineHostName();
+    std::vector<std::unique_ptr<engines::ReaderRun>> runs;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const QString suite = several ? QStringLiteral("%1:%2").arg(host, ports[i].name)
+                                      : QFileInfo(files.front()).completeBaseName();
+        const std::string prefix = several ? ports[i].name.toStdString() + ": " : std::string();
+        runs.push_back(std::make_unique<engines::ReaderRun>(suite, prefix, runMetrics, i));
+        if (several) {
+            runs.back()->report().addProperty(QStringLiteral("host"), host);
+            runs.back()->report().addProperty(QStringLiteral("port"), ports[i].name);
+            runs.back()->report().addProperty(QStringLiteral("command file"), files.front());
         }
-        if (silentReader && (passCount == 0 || pass < passCount)) waitASecond();
     }
-    if (progress) std::fprintf(stderr, "\n");
+
+    // Each reader on its own thread and handle: one that cannot be opened,
+    // falls silent or fails its steps holds none of the others up.
+    std::vector<bool> opened(ports.size(), false);
+    std::mutex finishedMutex;
+    std::condition_variable finishedChanged;
+    std::size_t finished = 0;
+    readerOptions.startTrace();
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        threads.emplace_back([&, i] {
+            engines::ReaderRun& run = *runs[i];
+            const readerapi::Reader reader = readerOptions.open(ports[i]);
+            if (reader.isOpen()) {
+                const auto version = reader.version();
+                if (version) runMetrics.setVersion(i, *version);
+                if (several)
+                    run.report().addProperty(QStringLiteral("reader version"),
+                                             version ? QString::fromStdString(*version) : QString());
+                run.run(reader, read.script, runOptions);
+            } else {
+                const QString why = cli::ReaderOptions::openFailure(ports[i], reader);
+                fail(NoReader, why);
+                run.report().setError(why);
+                runMetrics.setUp(i, false);
+            }
+            const std::lock_guard lock(finishedMutex);
+            opened[i] = reader.isOpen();
+            ++finished;
+            finishedChanged.notify_all();
+        });
+    }
+    for (;;) {
+        metricsFile.write();
+        std::unique_lock lock(finishedMutex);
+        if (finishedChanged.wait_for(lock, kMetricsRefresh, [&] { return finished == ports.size(); })) break;
+    }
+    for (std::thread& thread : threads)
+        thread.join();
     std::fflush(stdout);
     std::fflush(stderr);
-    const int passesRun = pass - 1;
-    const bool cutShort = passCount != 0 && (passCut || (interrupted && passesRun < passCount));
-    const int status = failures > 0 ? StepFailed : cutShort ? Interrupted : Passed;
-    if (options.isSet(junit) && !engines::writeReport(options.value(junit), report.xml())) {
-        // The steps' verdict stands: a report lost does not turn failures into bad usage.
-        fail(status, QStringLiteral("cannot write the report to %1").arg(options.value(junit)));
-        return status == Passed ? BadUsage : status;
+
+    int status = Passed;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const engines::ReaderRun& run = *runs[i];
+        status = worse(status, !opened[i]           ? NoReader
+                               : run.failures() > 0 ? StepFailed
+                               : run.cutShort()     ? Interrupted
+                                                    : Passed);
     }
-    if (cutShort) fail(status, QStringLiteral("interrupted in pass %1 of %2").arg(passesRun).arg(passCount));
-    return status;
+    // A file lost does not hide what the steps said: it is bad usage only when every step passed.
+    const int lost = status == Passed ? BadUsage : status;
+    int ending = status;
+    if (!metricsFile.write()) ending = lost; // said by the file, once
+    // One reader that could not be opened has run nothing to report.
+    if (options.isSet(junit) && (several || opened.front())) {
+        std::vector<const engines::JUnitReport*> suites;
+        for (const auto& run : runs)
+            suites.push_back(&run->report());
+        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites))) {
+            fail(status, QStringLiteral("cannot write the report to %1").arg(options.value(junit)));
+            ending = lost;
+        }
+    }
+    for (const auto& run : runs)
+        if (run->cutShort())
+            fail(status, QStringLiteral("%1interrupted in pass %2 of %3")
+                             .arg(QString::fromStdString(run->prefix()))
+                             .arg(run->passesRun())
+                             .arg(passCount));
+    return ending;
 }

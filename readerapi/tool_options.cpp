@@ -41,6 +41,19 @@ std::string portName(std::int16_t port) {
     return std::to_string(port);
 }
 
+std::optional<std::vector<std::string>> portRange(std::string_view range) {
+    const auto dash = range.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const auto first = portNumber(range.substr(0, dash));
+    const auto last = portNumber(range.substr(dash + 1));
+    // USB is no COM port, and it cannot start or end a range of them.
+    if (!first || !last || *first == VQRF32_USB || *last == VQRF32_USB || *first > *last) return std::nullopt;
+    std::vector<std::string> names;
+    for (int port = *first; port <= *last; ++port)
+        names.push_back(portName(static_cast<std::int16_t>(port)));
+    return names;
+}
+
 std::optional<std::int32_t> baudRate(std::string_view text) {
     const auto value = decimal(text);
     if (!value || std::ranges::find(kBaudRates, *value) == kBaudRates.end()) return std::nullopt;

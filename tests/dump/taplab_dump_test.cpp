@@ -381,6 +381,8 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
         {{"read", "card.txt"}, "m1", 2, "card.txt: the extension says the format: .mfd, .bin, .eml or .json"},
         {{"read", "--key", "12345", "x.json"}, "m1", 2, "--key takes 12 hexadecimal digits, not \"12345\""},
         {{"read", "--port", "COM21", "x.json"}, "m1", 2, "--port takes USB or COM1 to COM20"},
+        {{"read", "--port", "COM1-COM4", "x.json"}, "m1", 2, "--port takes USB or COM1 to COM20"},
+        {{"read", "--port", "COM1", "--port", "COM2", "x.json"}, "m1", 2, "--port is given once"},
         {{"read", "--rs485", "255", "x.json"}, "m1", 2, "--rs485 takes a reader address from 0 to 254"},
         {{"read", "--frob", "x.json"}, "m1", 2, "Unknown option 'frob'."},
         {{"convert", "a.mfd"}, "m1", 2, "convert takes two files"},

@@ -1,13 +1,4 @@
-#include "emu_process.h"
-#include "engines/command_file.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QXmlStreamReader>
-
-#include <gtest/gtest.h>
+#include "taplab_run_fixture.h"
 
 #include <csignal>
 #include <random>
@@ -17,105 +8,7 @@
 
 namespace {
 
-using engines::OperationKind;
-using engines::OperationScript;
-using engines::ScriptOperation;
-
-struct Outcome {
-    int status = -1;
-    QStringList lines;
-    QString errors;
-};
-
-class TaplabRun : public ::testing::Test {
-protected:
-    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
-
-    QString script(const QString& name, std::initializer_list<ScriptOperation> operations) const {
-        OperationScript s;
-        for (const auto& op : operations)
-            s.append(op);
-        EXPECT_TRUE(engines::writeCommandFile(path(name), s));
-        return path(name);
-    }
-
-    static QProcessEnvironment environment(const QString& cards, const QString& com3 = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VQRF32_EMU_CARDS"), cards);
-        environment.insert(QStringLiteral("VQRF32_COM1"), QStringLiteral("/nonexistent/tty"));
-        if (!com3.isEmpty()) environment.insert(QStringLiteral("VQRF32_COM3"), com3);
-        return environment;
-    }
-
-    // Runs the program on its own emulated reader, with the cards given (or on COM3).
-    Outcome run(const QStringList& arguments, const QString& cards = QStringLiteral("m1"),
-                const QString& com3 = {}) const {
-        QProcess process;
-        process.setProcessEnvironment(environment(cards, com3));
-        process.start(QStringLiteral(TAPLAB_RUN), arguments);
-        EXPECT_TRUE(process.waitForFinished(30000));
-        return outcomeOf(process);
-    }
-
-    static Outcome outcomeOf(QProcess& process) {
-        Outcome result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        result.errors = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
-
-    QString bytesFile(const QString& name, const QByteArray& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path(name);
-    }
-
-    // Waits until the program has written `count` lines to `channel`; what it wrote is kept in `seen`.
-    static bool waitForLines(QProcess& process, QProcess::ProcessChannel channel, int count,
-                             QByteArray& seen) {
-        process.setReadChannel(channel);
-        while (seen.count('\n') < count) {
-            if (!process.waitForReadyRead(30000)) return false;
-            seen += process.readAll();
-        }
-        return true;
-    }
-
-    QTemporaryDir dir;
-};
-
-struct Report {
-    bool valid = false;
-    int cases = 0, failures = 0;
-    QString suiteName, tests, messages;
-};
-
-Report parseReport(const QByteArray& bytes) {
-    Report report;
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == u"testsuite") {
-            report.suiteName = xml.attributes().value(QStringLiteral("name")).toString();
-            report.tests = xml.attributes().value(QStringLiteral("tests")).toString();
-        }
-        if (xml.name() == u"testcase") ++report.cases;
-        if (xml.name() == u"failure") {
-            ++report.failures;
-            report.messages += xml.attributes().value(QStringLiteral("message")).toString() + u'\n';
-        }
-    }
-    report.valid = !xml.hasError() && report.cases > 0;
-    return report;
-}
-
-Report readReport(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return parseReport(file.readAll());
-}
+using namespace engines_test;
 
 TEST_F(TaplabRun, PassingScriptWithItsReport) {
     const QString file = script("good.cmd", {ScriptOperation::plain(OperationKind::FindCard),
@@ -180,6 +73,14 @@ TEST_F(TaplabRun, HostileFilesAndOptions) {
         {{good, "--frob"}, 2, "Unknown option 'frob'."},
         {{good, "--port", "COM21"}, 2, "--port takes"},
         {{good, "--port", "COM03"}, 2, "--port takes"},
+        {{good, "--port", "com1", "--port", "COM1"}, 2, "--port names COM1 twice"},
+        {{good, "--port", "COM1-COM3", "--port", "COM2"}, 2, "--port names COM2 twice"},
+        {{good, "--port", "COM4-COM2"}, 2, "--port takes USB, COM1 to COM20, or a range such as COM1-COM16"},
+        {{good, "--port", "USB-COM2"}, 2, "--port takes"},
+        {{good, "--port", "COM1-COM21"}, 2, "--port takes"},
+        {{good, "--port", "COM1-"}, 2, "--port takes"},
+        {{good, "--metrics", ""}, 2, "--metrics takes a file name"},
+        {{good, "--metrics", "-"}, 2, "--metrics takes a file name"},
         {{good, "--baud", "9601"},
          2,
          "--baud takes 1200, 2400, 4800, 9600, 14400, 19200, 28800, 38400, 57600 or 115200"},
@@ -300,6 +201,11 @@ TEST_F(TaplabRun, ReportsGoWhereTheyAreSent) {
     EXPECT_TRUE(result.errors.contains("cannot write the report")) << result.errors.toStdString();
     const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
     EXPECT_EQ(run({good, "--junit", path("no/such/folder/report.xml")}).status, 2);
+    // So it is with the metrics, said once however often the run tried to write them.
+    result = run({failing, "--metrics", path("no/such/folder/m.prom")}, QString());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.errors.count("cannot write the metrics"), 1) << result.errors.toStdString();
+    EXPECT_EQ(run({good, "--metrics", path("no/such/folder/m.prom")}).status, 2);
 
     // Characters XML forbids, in the file's name, are left out of the report.
     const QString odd =
