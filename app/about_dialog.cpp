@@ -13,7 +13,7 @@ namespace app {
 AboutDialog::AboutDialog(QWidget* parent) : CDialog(parent) {
     loadResources();
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QStringLiteral("About TAPLAB"));
+    setWindowTitle(tr("About TAPLAB"));
     iconLabel.setPixmap(QIcon(QStringLiteral(":/icons/taplab.png")).pixmap(32, 32));
     iconLabel.setAlignment(Qt::AlignTop);
     okButton.setObjectName(QStringLiteral("okButton"));
@@ -34,8 +34,8 @@ AboutDialog::AboutDialog(QWidget* parent) : CDialog(parent) {
 
 void AboutDialog::initDialog() {
     CDialog::initDialog();
-    versionLine.setText(QStringLiteral("Q5 RF Reader DEMO,Version:V9.0.0.1"));
-    noticeLine.setText(QStringLiteral("A test bench for contactless card readers. Use at your own risk."));
+    versionLine.setText(tr("Q5 RF Reader DEMO,Version:V9.0.0.1"));
+    noticeLine.setText(tr("A test bench for contactless card readers. Use at your own risk."));
     thirdLine.clear();
     setWindowTitle(QString::fromUtf8(common::kProgramTitle));
 }

@@ -20,7 +20,7 @@ public:
     QLabel versionLine{this};
     QLabel noticeLine{this};
     QLabel thirdLine{this};
-    QPushButton okButton{QStringLiteral("OK"), this};
+    QPushButton okButton{tr("OK"), this};
 };
 
 } // namespace app

@@ -43,8 +43,8 @@ constexpr std::array<ToolButton, 8> kToolButtons{{
 } // namespace
 
 CMainFrame::CMainFrame(QWidget* parent)
-    : QMainWindow(parent), panes_(new StatusPanes(this)),
-      toolBar_(new QToolBar(QStringLiteral("Tool Bar"), this)), view_(new MainView(this)) {
+    : QMainWindow(parent), panes_(new StatusPanes(this)), toolBar_(new QToolBar(tr("Tool Bar"), this)),
+      view_(new MainView(this)) {
     loadResources();
     setObjectName(QStringLiteral("mainFrame"));
     setWindowTitle(QString::fromUtf8(common::kProgramTitle));
@@ -92,27 +92,25 @@ QMenu* CMainFrame::addMenu(QMenu* parent, const QString& title, std::initializer
 
 void CMainFrame::createMenus() {
     using namespace command;
-    addMenu(nullptr, QStringLiteral("Device Management(&F)"),
-            {OpenPort, ClosePort, LoadDeviceKey, kSeparator, Exit});
-    addMenu(nullptr, QStringLiteral("Set Card Type(&S)"),
-            {SetMifareOne, SetMifareS70, kSeparator, TestCardType});
-    QMenu* cards = addMenu(nullptr, QStringLiteral("Card Operation(&O)"), {});
-    addMenu(cards, QStringLiteral("MIFARE ONE/S70 Card(&0)"),
+    addMenu(nullptr, tr("Device Management(&F)"), {OpenPort, ClosePort, LoadDeviceKey, kSeparator, Exit});
+    addMenu(nullptr, tr("Set Card Type(&S)"), {SetMifareOne, SetMifareS70, kSeparator, TestCardType});
+    QMenu* cards = addMenu(nullptr, tr("Card Operation(&O)"), {});
+    addMenu(cards, tr("MIFARE ONE/S70 Card(&0)"),
             {Authentication, ReadAndWrite, AutomaticTest, IntensifyTest, ValueOperation});
-    addMenu(nullptr, QStringLiteral("Tool(&T)"), {M1ReadAndWrite});
+    addMenu(nullptr, tr("Tool(&T)"), {M1ReadAndWrite});
     // The commands that have no place in the menus above.
-    QMenu* more = addMenu(nullptr, QStringLiteral("More(&M)"), {});
+    QMenu* more = addMenu(nullptr, tr("More(&M)"), {});
     addMenu(
-        more, QStringLiteral("Card Type(&Y)"),
+        more, tr("Card Type(&Y)"),
         {SetMifareLight, SetMifarePro, SetShc1102, SetMifareDes, SetUltralight, SetFm11rf32, SetFm11rf005});
-    addMenu(more, QStringLiteral("Card Families(&C)"),
+    addMenu(more, tr("Card Families(&C)"),
             {CpuCard, Shc1102Card, DesCard, UltralightCard, Fm11rf32Card, Fm11rf005Card});
-    addMenu(more, QStringLiteral("Reader(&R)"), {UserData, Rs485, ClearingTool});
-    addMenu(more, QStringLiteral("RF Mode(&F)"), {RfTypeA, RfTypeB, Rf15693});
+    addMenu(more, tr("Reader(&R)"), {UserData, Rs485, ClearingTool});
+    addMenu(more, tr("RF Mode(&F)"), {RfTypeA, RfTypeB, Rf15693});
     more->addAction(action(ProtocolTrace));
     more->addAction(action(HelpTopics));
-    addMenu(nullptr, QStringLiteral("View(&V)"), {ViewToolBar, ViewStatusBar});
-    addMenu(nullptr, QStringLiteral("Help(&H)"), {ReaderVersion, kSeparator, About});
+    addMenu(nullptr, tr("View(&V)"), {ViewToolBar, ViewStatusBar});
+    addMenu(nullptr, tr("Help(&H)"), {ReaderVersion, kSeparator, About});
 }
 
 void CMainFrame::createToolBar() {
@@ -195,8 +193,8 @@ void CMainFrame::frameCommand(int id) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     const auto answer =
-        ui::windowMessageBox(this, QStringLiteral("Whether or not to exit the DEMO?"),
-                             QStringLiteral("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation);
+        ui::windowMessageBox(this, tr("Whether or not to exit the DEMO?"), QStringLiteral("Warning"),
+                             ui::Buttons::OkCancel, ui::Icon::Exclamation);
     if (answer == ui::Answer::Ok)
         event->accept();
     else

@@ -31,7 +31,7 @@ using readerapi::Reader;
 } // namespace
 
 PortDialog::PortDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("Initialize Port"));
+    setWindowTitle(tr("Initialize Port"));
     setObjectName(QStringLiteral("portDialog"));
 
     portCombo.setObjectName(QStringLiteral("portCombo"));
@@ -147,9 +147,8 @@ void PortDialog::openPort() {
     reader_ =
         Reader::open(port, baudRate(baudIndex), rs485Flag == 1 ? Reader::Mode::Bus : Reader::Mode::Plain);
     if (!reader_.isOpen()) {
-        ui::informationBox(this, reader_.openResult() == VQ_INIT_INCOMPATIBLE
-                                     ? QStringLiteral("Compatibility error!")
-                                     : QStringLiteral("Initialize port Error!"));
+        ui::informationBox(this, reader_.openResult() == VQ_INIT_INCOMPATIBLE ? tr("Compatibility error!")
+                                                                              : tr("Initialize port Error!"));
         return;
     }
     // Only a reader that answers is accepted. One without a buzzer we can
@@ -157,7 +156,7 @@ void PortDialog::openPort() {
     const std::int16_t beep = reader_.beep(kBeep10ms);
     if (beep != VQ_OK && beep != VQ_ERR_NOT_SUPPORTED) {
         reader_.close();
-        ui::informationBox(this, QStringLiteral("Initialize port Error!"));
+        ui::informationBox(this, tr("Initialize port Error!"));
         return;
     }
     done(Accepted);
@@ -176,7 +175,7 @@ void PortDialog::detectBaudRate() {
         const std::int16_t beep = reader_.beep(kBeep10ms);
         if (beep == VQ_OK || beep == VQ_ERR_NOT_SUPPORTED) {
             wait.restore();
-            ui::appMessageBox(QStringLiteral("Baud Rate:%1").arg(kBaudRates[i]));
+            ui::appMessageBox(tr("Baud Rate:%1").arg(kBaudRates[i]));
             baudIndex = static_cast<int>(i);
             done(Accepted);
             return;

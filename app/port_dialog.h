@@ -44,16 +44,16 @@ public:
     int rs485Flag = 0;
     int deviceAddress = 255;
 
-    QLabel portLabel{QStringLiteral("Select Port:"), this};
+    QLabel portLabel{tr("Select Port:"), this};
     QComboBox portCombo{this};
-    QLabel baudLabel{QStringLiteral("Select Baud Rate:"), this};
+    QLabel baudLabel{tr("Select Baud Rate:"), this};
     QComboBox baudCombo{this};
     QCheckBox rs485Box{tr("485方式通讯"), this};
     QLabel addressLabel{tr("设备地址:"), this};
     QLineEdit addressEdit{this};
-    QPushButton okButton{QStringLiteral("OK(&O)"), this};
+    QPushButton okButton{tr("OK(&O)"), this};
     QPushButton detectButton{tr("测试波特率(&T)"), this};
-    QPushButton cancelButton{QStringLiteral("Cancel(&C)"), this};
+    QPushButton cancelButton{tr("Cancel(&C)"), this};
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -9,6 +9,8 @@
 #include "session/session_dialog.h"
 #include "ui/message_boxes.h"
 
+#include <QCoreApplication>
+
 #include <array>
 
 namespace app {
@@ -53,13 +55,15 @@ void testCardType(CommandContext& context) {
         context.setPaneText(pane::CardType, detectedCardTypeText(found.type));
         break;
     case CardDetection::Outcome::NoCard:
-        ui::informationBox(context.window, QStringLiteral("Test Error!"));
+        ui::informationBox(context.window, QCoreApplication::translate("app::ShellCommands", "Test Error!"));
         break;
     case CardDetection::Outcome::SelectFailed:
-        ui::informationBox(context.window, QStringLiteral("Communication Error!"));
+        ui::informationBox(context.window,
+                           QCoreApplication::translate("app::ShellCommands", "Communication Error!"));
         break;
     case CardDetection::Outcome::UnknownTag:
-        ui::informationBox(context.window, QStringLiteral("UnKnown Card Type!"));
+        ui::informationBox(context.window,
+                           QCoreApplication::translate("app::ShellCommands", "UnKnown Card Type!"));
         break;
     }
 }

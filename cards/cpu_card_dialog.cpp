@@ -303,11 +303,11 @@ void CpuCardDialog::sendContactlessCommand() {
 }
 
 void CpuCardDialog::switchFieldOff() {
-    if (reader_->resetField(0)) ui::appMessageBox(QStringLiteral("Close the RF failed!"));
+    if (reader_->resetField(0)) ui::appMessageBox(tr("Close the RF failed!"));
 }
 
 void CpuCardDialog::resetField() {
-    if (reader_->resetField(10)) ui::appMessageBox(QStringLiteral("Reset the RF failed!"));
+    if (reader_->resetField(10)) ui::appMessageBox(tr("Reset the RF failed!"));
 }
 
 } // namespace cards

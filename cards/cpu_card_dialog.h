@@ -42,9 +42,9 @@ public:
 
     QGroupBox contactGroup{tr("接触式CPU卡"), this};
     QRadioButton seatRadio{tr("附卡座"), &contactGroup};
-    QRadioButton sam1Radio{QStringLiteral("SAM1"), &contactGroup};
-    QRadioButton sam2Radio{QStringLiteral("SAM2"), &contactGroup};
-    QRadioButton sam3Radio{QStringLiteral("SAM3"), &contactGroup};
+    QRadioButton sam1Radio{tr("SAM1"), &contactGroup};
+    QRadioButton sam2Radio{tr("SAM2"), &contactGroup};
+    QRadioButton sam3Radio{tr("SAM3"), &contactGroup};
     QPushButton contactResetButton{tr("卡片复位(&R)"), &contactGroup};
     QPushButton parametersButton{tr("设置CPU参数"), &contactGroup};
     QLabel protocolLabel{tr("卡片协议:"), &contactGroup};
@@ -66,8 +66,8 @@ public:
     QPushButton exitButton{tr("退出操作(&E)"), &contactGroup};
 
     QGroupBox contactlessGroup{tr("非接触式CPU卡"), this};
-    QRadioButton typeARadio{QStringLiteral("TypeA"), &contactlessGroup};
-    QRadioButton typeBRadio{QStringLiteral("TypeB"), &contactlessGroup};
+    QRadioButton typeARadio{tr("TypeA"), &contactlessGroup};
+    QRadioButton typeBRadio{tr("TypeB"), &contactlessGroup};
     QPushButton fieldOffButton{tr("关闭射频"), &contactlessGroup};
     QPushButton fieldResetButton{tr("射频复位"), &contactlessGroup};
     QPushButton contactlessResetButton{tr("卡片复位"), &contactlessGroup};

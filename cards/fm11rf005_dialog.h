@@ -27,7 +27,7 @@ public:
     void giveBack(session::ReaderSession&) {}
 
     QPushButton loadKeyButton{tr("装载设备密码"), this};
-    QLabel keyLabel{QStringLiteral("KEY(12)"), this};
+    QLabel keyLabel{tr("KEY(12)"), this};
     QLineEdit keyEdit{this};
     QPushButton findButton{tr("寻卡"), this};
     QLineEdit serialEdit{this};

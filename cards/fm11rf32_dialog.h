@@ -37,8 +37,8 @@ public:
     QRadioButton keyARadio{tr("A套密码"), &keyGroup};
     QRadioButton keyBRadio{tr("B套密码"), &keyGroup};
     QGroupBox modeGroup{tr("选择模式"), this};
-    QCheckBox idleBox{QStringLiteral("IDEL(0)"), &modeGroup};
-    QCheckBox allBox{QStringLiteral("ALL(1)"), &modeGroup};
+    QCheckBox idleBox{tr("IDEL(0)"), &modeGroup};
+    QCheckBox allBox{tr("ALL(1)"), &modeGroup};
     QLineEdit keyEdit{this};
     QLabel sectorLabel{tr("扇区号"), this};
     QLineEdit sectorEdit{this};

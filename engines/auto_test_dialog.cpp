@@ -59,7 +59,7 @@ ResultsTexts chartTexts() {
 
 AutoTestDialog::AutoTestDialog(QWidget* parent)
     : CDialog(parent), timer_(*this, [this] { tick(); }), chart_(*this, chartTexts()) {
-    setWindowTitle(QStringLiteral("Automatic Test"));
+    setWindowTitle(tr("Automatic Test"));
     setObjectName(QStringLiteral("autoTestDialog"));
     keySetCombo.addItems(session::keySetNames());
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{&startButton, "startButton"},
@@ -85,7 +85,7 @@ AutoTestDialog::AutoTestDialog(QWidget* parent)
     // The serial is read as the label's own text; its caption is its label.
     serialLabel.setBuddy(&serialText);
     serialText.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dumpList.setAccessibleName(QStringLiteral("Dump"));
+    dumpList.setAccessibleName(tr("Dump"));
     dumpList.setSelectionMode(QAbstractItemView::SingleSelection);
     dumpList.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // Every line has the same height: the list need not measure each one again

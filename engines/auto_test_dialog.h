@@ -45,23 +45,23 @@ public:
     // The computer's clock; tests put theirs.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
-    QPushButton startButton{QStringLiteral("Start Test(&B)"), this};
-    QPushButton stopButton{QStringLiteral("Stop Test(&S)"), this};
-    QPushButton exitButton{QStringLiteral("Exit Test(&E)"), this};
-    QLabel keySetLabel{QStringLiteral("Key Mode:"), this};
+    QPushButton startButton{tr("Start Test(&B)"), this};
+    QPushButton stopButton{tr("Stop Test(&S)"), this};
+    QPushButton exitButton{tr("Exit Test(&E)"), this};
+    QLabel keySetLabel{tr("Key Mode:"), this};
     QComboBox keySetCombo{this};
-    QRadioButton keyARadio{QStringLiteral("Key A"), this};
-    QRadioButton keyBRadio{QStringLiteral("Key B"), this};
-    QLabel goodLabel{QStringLiteral("Eligible Card："), this};
+    QRadioButton keyARadio{tr("Key A"), this};
+    QRadioButton keyBRadio{tr("Key B"), this};
+    QLabel goodLabel{tr("Eligible Card："), this};
     QLineEdit goodEdit{this};
-    QLabel faultLabel{QStringLiteral("Fault Card："), this};
+    QLabel faultLabel{tr("Fault Card："), this};
     QLineEdit faultEdit{this};
-    QLabel serialLabel{QStringLiteral("Card SN："), this};
+    QLabel serialLabel{tr("Card SN："), this};
     QLabel serialText{this};
     QListWidget dumpList{this};
-    QCheckBox beepBox{QStringLiteral("Beep"), this};
-    QCheckBox countShowBox{QStringLiteral("Count Show"), this};
-    QCheckBox haltModeBox{QStringLiteral("HALT Mode"), this};
+    QCheckBox beepBox{tr("Beep"), this};
+    QCheckBox countShowBox{tr("Count Show"), this};
+    QCheckBox haltModeBox{tr("HALT Mode"), this};
     QPushButton chartButton{tr("&Chart..."), this};
 
 private:

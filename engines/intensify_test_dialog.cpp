@@ -45,7 +45,7 @@ ResultsTexts chartTexts() {
 
 IntensifyTestDialog::IntensifyTestDialog(QWidget* parent)
     : CDialog(parent), timer_(*this, [this] { tick(); }), chart_(*this, chartTexts()) {
-    setWindowTitle(QStringLiteral("Intensify Test"));
+    setWindowTitle(tr("Intensify Test"));
     setObjectName(QStringLiteral("intensifyTestDialog"));
     for (const char* name : kOperationNames)
         operationList.addItem(QString::fromLatin1(name));
@@ -129,7 +129,7 @@ void IntensifyTestDialog::layOut() {
 std::optional<ScriptOperation> IntensifyTestDialog::askOperation() {
     const int row = ui::selectedRow(operationList);
     if (row < 0) {
-        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
+        ui::informationBox(this, tr("Please select the operation that you want to Add!"));
         return std::nullopt;
     }
     // The parameters the dialog holds when it closes, OK or Esc.
@@ -174,7 +174,7 @@ void IntensifyTestDialog::add() {
 void IntensifyTestDialog::remove() {
     const int row = ui::selectedRow(scriptList);
     if (row < 0) {
-        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Delete!"));
+        ui::informationBox(this, tr("Please select the operation that you want to Delete!"));
         return;
     }
     // The record goes first: taking the line moves the current row, and the
@@ -191,12 +191,12 @@ void IntensifyTestDialog::remove() {
 void IntensifyTestDialog::modify() {
     const int operation = ui::selectedRow(operationList);
     if (operation < 0) {
-        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Add!"));
+        ui::informationBox(this, tr("Please select the operation that you want to Add!"));
         return;
     }
     const int row = ui::selectedRow(scriptList);
     if (row < 0) {
-        ui::informationBox(this, QStringLiteral("Please select the operation that you want to Update!"));
+        ui::informationBox(this, tr("Please select the operation that you want to Update!"));
         return;
     }
     if (const auto op = askOperation()) {
@@ -228,11 +228,11 @@ void IntensifyTestDialog::load() {
     case CommandFileRead::Outcome::CannotOpen:
         return;
     case CommandFileRead::Outcome::BadLength:
-        ui::appMessageBox(QStringLiteral("File format Error!"));
+        ui::appMessageBox(tr("File format Error!"));
         return;
     case CommandFileRead::Outcome::TooMany:
-        ui::appMessageBox(QStringLiteral("The command file holds more than %1 operations!")
-                              .arg(OperationScript::kCapacity));
+        ui::appMessageBox(
+            tr("The command file holds more than %1 operations!").arg(OperationScript::kCapacity));
         return;
     case CommandFileRead::Outcome::Read:
         script_ = read.script;
@@ -309,9 +309,8 @@ void IntensifyTestDialog::tick() {
 }
 
 void IntensifyTestDialog::askClearResults() {
-    const auto answer =
-        ui::windowMessageBox(this, QStringLiteral("Sure to clear the ListBox of the result?"),
-                             QStringLiteral("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation);
+    const auto answer = ui::windowMessageBox(this, tr("Sure to clear the ListBox of the result?"),
+                                             tr("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation);
     if (answer == ui::Answer::Ok) clearResults();
 }
 

@@ -46,18 +46,18 @@ public:
     QListWidget operationList{this};
     QListWidget scriptList{this};
     QLineEdit descriptionEdit{this};
-    QPushButton addButton{QStringLiteral("Add(&A)"), this};
-    QPushButton deleteButton{QStringLiteral("Delete(&D)"), this};
-    QPushButton modifyButton{QStringLiteral("Modify(&M)"), this};
-    QPushButton loadButton{QStringLiteral("Load...(&L)"), this};
-    QPushButton saveButton{QStringLiteral("Save...(&S)"), this};
+    QPushButton addButton{tr("Add(&A)"), this};
+    QPushButton deleteButton{tr("Delete(&D)"), this};
+    QPushButton modifyButton{tr("Modify(&M)"), this};
+    QPushButton loadButton{tr("Load...(&L)"), this};
+    QPushButton saveButton{tr("Save...(&S)"), this};
     QListWidget resultList{this};
-    QCheckBox continuousBox{QStringLiteral("Continuum Operation"), this};
-    QCheckBox haltBox{QStringLiteral("HALT Mode"), this};
-    QCheckBox ceaselessBox{QStringLiteral("ERROR Ceaseless"), this};
-    QPushButton testButton{QStringLiteral("Test(&T)"), this};
-    QPushButton stopButton{QStringLiteral("Stop(&P)"), this};
-    QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+    QCheckBox continuousBox{tr("Continuum Operation"), this};
+    QCheckBox haltBox{tr("HALT Mode"), this};
+    QCheckBox ceaselessBox{tr("ERROR Ceaseless"), this};
+    QPushButton testButton{tr("Test(&T)"), this};
+    QPushButton stopButton{tr("Stop(&P)"), this};
+    QPushButton exitButton{tr("Exit(&E)"), this};
     QPushButton chartButton{tr("&Chart..."), this};
 
 private:

@@ -47,7 +47,7 @@ public:
     QLabel sectorLabel{tr("扇区选择:"), this};
     QLineEdit sectorEdit{this};
     QLabel sectorNote{tr("扇区范围0-63"), this};
-    QPushButton okButton{QStringLiteral("OK(&O)"), this};
+    QPushButton okButton{tr("OK(&O)"), this};
 };
 
 class BlockParamDialog : public ParamDialog {
@@ -64,7 +64,7 @@ public:
     QLineEdit blockEdit{this};
     QLabel dataLabel{tr("数据:"), this};
     QLineEdit dataEdit{this};
-    QPushButton okButton{QStringLiteral("&OK"), this};
+    QPushButton okButton{tr("&OK"), this};
 };
 
 class ModifyKeyParamDialog : public ParamDialog {
@@ -91,7 +91,7 @@ public:
     QLineEdit keyBEdit{this};
     QLabel accessLabel{tr("控制字节:"), this};
     QLineEdit accessEdit{this};
-    QPushButton okButton{QStringLiteral("&OK"), this};
+    QPushButton okButton{tr("&OK"), this};
 };
 
 } // namespace engines

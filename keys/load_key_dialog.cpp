@@ -6,14 +6,13 @@
 namespace keys {
 
 LoadKeyDialog::LoadKeyDialog(QWidget* parent)
-    : LoadKeyDialogBase(
-          parent, {"loadKeyDialog",
-                   0,
-                   "%02d",
-                   {QStringLiteral("Key Mode1"), QStringLiteral("Key Mode2"), QStringLiteral("Key Mode3")},
-                   true,
-                   "Length of the Key is 12!",
-                   "Only Limits to M1 "}) {
+    : LoadKeyDialogBase(parent, {"loadKeyDialog",
+                                 0,
+                                 "%02d",
+                                 {tr("Key Mode1"), tr("Key Mode2"), tr("Key Mode3")},
+                                 true,
+                                 "Length of the Key is 12!",
+                                 "Only Limits to M1 "}) {
     qApp->installEventFilter(this);
 }
 

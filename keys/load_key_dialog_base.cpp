@@ -24,17 +24,17 @@ ui::FileRequest keyFileRequest(ui::FileRequest::Mode mode) {
 
 LoadKeyDialogBase::LoadKeyDialogBase(QWidget* parent, const Variant& variant)
     : CDialog(parent), variant_(variant) {
-    setWindowTitle(QStringLiteral("Load Device Key"));
+    setWindowTitle(tr("Load Device Key"));
     setObjectName(QString::fromLatin1(variant.objectName));
 
     keyARadio.setObjectName(QStringLiteral("keyARadio"));
     keyBRadio.setObjectName(QStringLiteral("keyBRadio"));
     keyList.setObjectName(QStringLiteral("keyList"));
-    keyList.setAccessibleName(QStringLiteral("Sector keys"));
+    keyList.setAccessibleName(tr("Sector keys"));
     keyList.setSelectionMode(QAbstractItemView::MultiSelection);
     keyList.setUniformItemSizes(true);
     labelList.setObjectName(QStringLiteral("labelList"));
-    labelList.setAccessibleName(QStringLiteral("Sectors"));
+    labelList.setAccessibleName(tr("Sectors"));
     labelList.setUniformItemSizes(true);
     labelList.setEnabled(false);
     // The labels follow the key rows: they scroll with the key list, not on their own.
@@ -43,14 +43,14 @@ LoadKeyDialogBase::LoadKeyDialogBase(QWidget* parent, const Variant& variant)
             &QScrollBar::setValue);
 
     keySetCombo.setObjectName(QStringLiteral("keySetCombo"));
-    keySetCombo.setAccessibleName(QStringLiteral("Key set"));
+    keySetCombo.setAccessibleName(tr("Key set"));
     keySetCombo.addItems(variant.keySetNames);
     if (!variant.chooseKeySet) {
         keySetCombo.hide();
         keySetCombo.setEnabled(false);
     }
     keyEdit.setObjectName(QStringLiteral("keyEdit"));
-    keyEdit.setAccessibleName(QStringLiteral("Key"));
+    keyEdit.setAccessibleName(tr("Key"));
     keyEdit.setMaxLength(SectorKeyTable::kKeyLength);
     ui::makeUpperCase(keyEdit);
     openButton.setObjectName(QStringLiteral("openButton"));
@@ -166,7 +166,7 @@ void LoadKeyDialogBase::openKeyFile() {
     case KeyFileRead::Outcome::CannotOpen:
         return;
     case KeyFileRead::Outcome::TooShort:
-        ui::informationBox(this, QStringLiteral("The key file is too short: %1 keys need %2 bytes.")
+        ui::informationBox(this, tr("The key file is too short: %1 keys need %2 bytes.")
                                      .arg(rows_)
                                      .arg(rows_ * SectorKeyTable::kKeyLength));
         return;
@@ -195,7 +195,7 @@ void LoadKeyDialogBase::modifySelection() {
     for (int row = 0; row < keyList.count(); ++row)
         if (keyList.item(row)->isSelected()) selected.push_back(row);
     if (selected.empty()) {
-        ui::informationBox(this, QStringLiteral("Please select the row that you want to modify!"));
+        ui::informationBox(this, tr("Please select the row that you want to modify!"));
         return;
     }
     keys_.replace(selected, key);
@@ -217,13 +217,13 @@ void LoadKeyDialogBase::download() {
         for (int row = 0; row < rows_; ++row) {
             const QString& key = keys_.entry(row); // the rows show the working copy
             if (reader_->loadKey(mode, static_cast<std::uint8_t>(row), key.toLatin1().toStdString()) != 0) {
-                ui::informationBox(this, QStringLiteral("Download Key Error!"));
+                ui::informationBox(this, tr("Download Key Error!"));
                 return;
             }
             pass.stepDone(row + 1);
         }
     }
-    ui::informationBox(this, QStringLiteral("Download Key OK!"));
+    ui::informationBox(this, tr("Download Key OK!"));
     done(Accepted);
 }
 

@@ -36,18 +36,18 @@ public:
     void takeFrom(const session::ReaderSession& session);
     void giveBack(session::ReaderSession& session);
 
-    QRadioButton keyARadio{QStringLiteral("Key A"), this};
-    QRadioButton keyBRadio{QStringLiteral("Key B"), this};
+    QRadioButton keyARadio{tr("Key A"), this};
+    QRadioButton keyBRadio{tr("Key B"), this};
     QListWidget labelList{this};
     QListWidget keyList{this};
     QComboBox keySetCombo{this};
-    QPushButton openButton{QStringLiteral("Open Key File(&O)"), this};
-    QPushButton saveButton{QStringLiteral("Save Key File(&S)"), this};
-    QPushButton downloadButton{QStringLiteral("Download Device Key(&L)"), this};
-    QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+    QPushButton openButton{tr("Open Key File(&O)"), this};
+    QPushButton saveButton{tr("Save Key File(&S)"), this};
+    QPushButton downloadButton{tr("Download Device Key(&L)"), this};
+    QPushButton exitButton{tr("Exit(&E)"), this};
     QLineEdit keyEdit{this};
-    QPushButton modifyButton{QStringLiteral("Modify Current Selection(&C)"), this};
-    QGroupBox fastGroup{QStringLiteral("Fast Selecting Key"), this};
+    QPushButton modifyButton{tr("Modify Current Selection(&C)"), this};
+    QGroupBox fastGroup{tr("Fast Selecting Key"), this};
     std::array<QPushButton*, 3> quickButtons{};
     // Shown while the keys go down to the reader.
     ui::PassBar passBar{tr("%v of %m sectors"), this};

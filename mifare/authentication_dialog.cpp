@@ -36,13 +36,12 @@ bool firstKeySetOnly(common::CardType type) {
 } // namespace
 
 AuthenticationDialog::AuthenticationDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("Authentication"));
+    setWindowTitle(tr("Authentication"));
     setObjectName(QStringLiteral("authenticationDialog"));
     keyARadio.setObjectName(QStringLiteral("keyARadio"));
     keyBRadio.setObjectName(QStringLiteral("keyBRadio"));
     keySetCombo.setObjectName(QStringLiteral("keySetCombo"));
-    keySetCombo.addItems(
-        {QStringLiteral("Key Mode1"), QStringLiteral("Key Mode2"), QStringLiteral("Key Mode3")});
+    keySetCombo.addItems({tr("Key Mode1"), tr("Key Mode2"), tr("Key Mode3")});
     keySetLabel.setBuddy(&keySetCombo);
     sectorEdit.setObjectName(QStringLiteral("sectorEdit"));
     sectorEdit.setMaxLength(kSectorDigits);
@@ -104,13 +103,13 @@ void AuthenticationDialog::authenticate() {
     const int sector = ui::leadingInt(sectorEdit.text());
     const common::SectorLayout layout = common::SectorLayout::of(cardType_);
     if (layout.sectorCount() > 0 && !layout.hasSector(sector)) {
-        ui::informationBox(this, QStringLiteral("SectorNo overflow"));
+        ui::informationBox(this, tr("SectorNo overflow"));
         return;
     }
     const auto card = reader_->card(readerapi::RequestMode::IdleOnly);
     if (!card) {
         serial_ = 0;
-        ui::informationBox(this, QStringLiteral("Find card Error!"));
+        ui::informationBox(this, tr("Find card Error!"));
         return;
     }
     serial_ = *card;
@@ -125,8 +124,7 @@ void AuthenticationDialog::authenticate() {
     } else {
         status = reader_->authenticate(keyMode, static_cast<std::uint8_t>(sector));
     }
-    ui::informationBox(this, status == 0 ? QStringLiteral("Authentication OK!")
-                                         : QStringLiteral("Authentication Error!"));
+    ui::informationBox(this, status == 0 ? tr("Authentication OK!") : tr("Authentication Error!"));
     // A refused key ends the dialog too: the sector and the card are known.
     done(Accepted);
 }

@@ -29,15 +29,15 @@ public:
 
     std::uint32_t serial() const { return serial_; }
 
-    QRadioButton keyARadio{QStringLiteral("Key A"), this};
-    QRadioButton keyBRadio{QStringLiteral("Key B"), this};
-    QLabel keySetLabel{QStringLiteral("Key Mode"), this};
+    QRadioButton keyARadio{tr("Key A"), this};
+    QRadioButton keyBRadio{tr("Key B"), this};
+    QLabel keySetLabel{tr("Key Mode"), this};
     QComboBox keySetCombo{this};
-    QLabel sectorLabel{QStringLiteral("Sector NO"), this};
+    QLabel sectorLabel{tr("Sector NO"), this};
     QLineEdit sectorEdit{this};
     QLabel rangeNote{this};
-    QPushButton authButton{QStringLiteral("Authentication(&A)"), this};
-    QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+    QPushButton authButton{tr("Authentication(&A)"), this};
+    QPushButton exitButton{tr("Exit(&E)"), this};
 
 private:
     void authenticate();

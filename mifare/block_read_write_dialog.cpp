@@ -23,13 +23,14 @@ namespace {
 constexpr int kBlockFieldLength = 9;
 
 void warningBox(QWidget* owner, const QString& text) {
-    ui::windowMessageBox(owner, text, QStringLiteral("Warning"), ui::Buttons::Ok, ui::Icon::Exclamation);
+    ui::windowMessageBox(owner, text, BlockReadWriteDialog::tr("Warning"), ui::Buttons::Ok,
+                         ui::Icon::Exclamation);
 }
 
 } // namespace
 
 BlockReadWriteDialog::BlockReadWriteDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("Card Read and Write"));
+    setWindowTitle(tr("Card Read and Write"));
     setObjectName(QStringLiteral("blockReadWriteDialog"));
     for (auto [edit, label, name] :
          {std::tuple{&blockEdit, &blockLabel, "blockEdit"}, std::tuple{&asciiEdit, &asciiLabel, "asciiEdit"},
@@ -82,7 +83,7 @@ void BlockReadWriteDialog::takeFrom(const session::ReaderSession& session) {
 void BlockReadWriteDialog::initDialog() {
     const BlockRange range = blockRange(cardType_, sector_);
     blockEdit.setText(QString::number(range.first));
-    rangeNote.setText(QStringLiteral("Address Range%1-%2").arg(range.first).arg(range.last));
+    rangeNote.setText(tr("Address Range%1-%2").arg(range.first).arg(range.last));
     // Limits on typing only: a read of another card type shows more.
     ui::limitTyping(hexEdit, hexDigits(cardType_));
     ui::limitTyping(asciiEdit, asciiCharacters(cardType_));
@@ -93,12 +94,12 @@ void BlockReadWriteDialog::read() {
     const auto block = static_cast<std::uint8_t>(ui::leadingInt(blockEdit.text()));
     const auto bytes = reader_->read(block);
     if (!bytes) {
-        ui::informationBox(this, QStringLiteral("Read Error=%1").arg(bytes.status()));
+        ui::informationBox(this, tr("Read Error=%1").arg(bytes.status()));
         return;
     }
     const auto digits = reader_->readHex(block);
     if (!digits) {
-        ui::informationBox(this, QStringLiteral("Read Error=%1").arg(digits.status()));
+        ui::informationBox(this, tr("Read Error=%1").arg(digits.status()));
         return;
     }
     // The other card types show eight bytes a read.
@@ -130,8 +131,8 @@ std::optional<int> BlockReadWriteDialog::blockToWrite(const std::function<bool()
         return std::nullopt;
     }
     const auto answer = ui::windowMessageBox(
-        this, QStringLiteral("The Block you want to write stores the key,sure to write?"),
-        QStringLiteral("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation);
+        this, QStringLiteral("The Block you want to write stores the key,sure to write?"), tr("Warning"),
+        ui::Buttons::OkCancel, ui::Icon::Exclamation);
     if (answer != ui::Answer::Ok) return std::nullopt;
     return block;
 }
@@ -142,7 +143,7 @@ bool BlockReadWriteDialog::lengthRefused(bool wrong) {
 }
 
 void BlockReadWriteDialog::report(std::int16_t status) {
-    ui::informationBox(this, status == 0 ? QStringLiteral("Write OK!") : QStringLiteral("Write Error!"));
+    ui::informationBox(this, status == 0 ? tr("Write OK!") : tr("Write Error!"));
 }
 
 void BlockReadWriteDialog::writeHex() {

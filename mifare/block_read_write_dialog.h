@@ -24,19 +24,19 @@ public:
     void giveBack(session::ReaderSession&) {}
     void initDialog() override;
 
-    QLabel blockLabel{QStringLiteral("BlockNo.:"), this};
+    QLabel blockLabel{tr("BlockNo.:"), this};
     QLineEdit blockEdit{this};
     QLabel rangeNote{this};
-    QLabel asciiLabel{QStringLiteral("ASCII:"), this};
+    QLabel asciiLabel{tr("ASCII:"), this};
     QLineEdit asciiEdit{this};
-    QLabel hexLabel{QStringLiteral("HEX:"), this};
+    QLabel hexLabel{tr("HEX:"), this};
     QLineEdit hexEdit{this};
-    QLabel accessLabel{QStringLiteral("Access conditions:"), this};
+    QLabel accessLabel{tr("Access conditions:"), this};
     QLineEdit accessLine{this}; // what a trailer just read means
-    QPushButton readButton{QStringLiteral("Read(&R)"), this};
-    QPushButton writeHexButton{QStringLiteral("Write By HEX(&H)"), this};
-    QPushButton writeAsciiButton{QStringLiteral("Write By &ASCII"), this};
-    QPushButton exitButton{QStringLiteral("Exit(&E)"), this};
+    QPushButton readButton{tr("Read(&R)"), this};
+    QPushButton writeHexButton{tr("Write By HEX(&H)"), this};
+    QPushButton writeAsciiButton{tr("Write By &ASCII"), this};
+    QPushButton exitButton{tr("Exit(&E)"), this};
 
 private:
     void read();

@@ -20,7 +20,7 @@ constexpr int kBlocks = common::SectorLayout::kSmallSectorBlocks;
 } // namespace
 
 ValueOperationDialog::ValueOperationDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("Value Operation"));
+    setWindowTitle(tr("Value Operation"));
     setObjectName(QStringLiteral("valueOperationDialog"));
     keyGroup.setObjectName(QStringLiteral("keyGroup"));
     keyARadio.setObjectName(QStringLiteral("keyARadio"));

@@ -24,24 +24,24 @@ public:
     void takeFrom(const session::ReaderSession& session) { reader_ = &session.reader; }
     void giveBack(session::ReaderSession&) {}
 
-    QGroupBox keyGroup{QStringLiteral("Key"), this};
-    QRadioButton keyARadio{QStringLiteral("Key A"), &keyGroup};
-    QRadioButton keyBRadio{QStringLiteral("Key B"), &keyGroup};
-    QLabel sectorLabel{QStringLiteral("SectorNO"), this};
+    QGroupBox keyGroup{tr("Key"), this};
+    QRadioButton keyARadio{tr("Key A"), &keyGroup};
+    QRadioButton keyBRadio{tr("Key B"), &keyGroup};
+    QLabel sectorLabel{tr("SectorNO"), this};
     QLineEdit sectorEdit{this};
-    QLabel relativeLabel{QStringLiteral("Relative Address"), this};
+    QLabel relativeLabel{tr("Relative Address"), this};
     QComboBox relativeCombo{this};
     QLabel addressNote{this};
-    QPushButton initButton{QStringLiteral("Initialize Value"), this};
+    QPushButton initButton{tr("Initialize Value"), this};
     QLineEdit initEdit{this};
-    QPushButton readButton{QStringLiteral("Read Value"), this};
+    QPushButton readButton{tr("Read Value"), this};
     QLineEdit readEdit{this};
-    QPushButton decrementButton{QStringLiteral("Decrement"), this};
+    QPushButton decrementButton{tr("Decrement"), this};
     QLineEdit decrementEdit{this};
-    QPushButton incrementButton{QStringLiteral("Increment"), this};
+    QPushButton incrementButton{tr("Increment"), this};
     QLineEdit incrementEdit{this};
     QLabel statusText{this};
-    QPushButton exitButton{QStringLiteral("Exit"), this};
+    QPushButton exitButton{tr("Exit"), this};
 
     int absoluteAddress() const { return address_; }
 

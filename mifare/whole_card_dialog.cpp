@@ -24,7 +24,7 @@ std::uint8_t blockOf(int sector, int row) {
 } // namespace
 
 WholeCardDialog::WholeCardDialog(QWidget* parent) : CDialog(parent) {
-    setWindowTitle(QStringLiteral("M1 Read and Write"));
+    setWindowTitle(tr("M1 Read and Write"));
     setObjectName(QStringLiteral("wholeCardDialog"));
     for (int s = 0; s < kSectors; ++s) {
         sectorBoxes[s] = new QCheckBox(QString::number(s), this);
@@ -89,7 +89,7 @@ void WholeCardDialog::layOut() {
     const int rowWidth = fontMetrics().horizontalAdvance(QString(32, u'D')) + 16;
     const int listHeight = fontMetrics().height() * 4 + 12;
     for (int s = 0; s < kSectors; ++s) {
-        auto* caption = new QLabel(QStringLiteral("Sector %1").arg(s), this);
+        auto* caption = new QLabel(tr("Sector %1").arg(s), this);
         caption->setBuddy(lists[s]);
         lists[s]->setFixedSize(rowWidth, listHeight);
         lists[s]->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -148,55 +148,53 @@ void WholeCardDialog::rowSelected(int sector) {
 void WholeCardDialog::read() {
     for (QListWidget* list : lists)
         list->clear();
-    if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
+    if (!anyTicked()) return ui::appNotice(tr("Please select sector!"));
     const std::uint8_t mode = keyMode();
     ui::LongPass pass(*this, passBar, kSectors);
     for (int s = 0; s < kSectors; ++s) {
         pass.stepDone(s);
         // A card request for every sector, ticked or not.
-        if (!reader_->card(readerapi::RequestMode::IdleOnly))
-            return ui::appNotice(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return ui::appNotice(tr("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
-            ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
+            ui::appNotice(tr("Verify Key of Sector%1 Error").arg(s));
             continue;
         }
         for (int k = 0; k < kBlocksPerSector; ++k)
-            if (!readInto(s, blockOf(s, k)))
-                return ui::appNotice(QStringLiteral("Read Block%1 Error!").arg(k));
+            if (!readInto(s, blockOf(s, k))) return ui::appNotice(tr("Read Block%1 Error!").arg(k));
     }
     pass.stepDone(kSectors);
     beep();
 }
 
 void WholeCardDialog::write() {
-    if (!chosen_) return ui::appNotice(QStringLiteral("Please select the block to write!"));
+    if (!chosen_) return ui::appNotice(tr("Please select the block to write!"));
     takeIn();
-    if (data_.size() != 32) return ui::appNotice(QStringLiteral("Length must be 32!"));
+    if (data_.size() != 32) return ui::appNotice(tr("Length must be 32!"));
     const int s = *chosen_;
     const auto selected = lists[s]->selectedItems();
     const int row = selected.isEmpty() ? -1 : lists[s]->row(selected.front());
     // Malformed access bits would lock the sector on the card for good.
     if (row == kTrailerRow && hasMalformedAccessBits(data_)) {
-        ui::windowMessageBox(this, malformedAccessBitsMessage(), QStringLiteral("Warning"), ui::Buttons::Ok,
+        ui::windowMessageBox(this, malformedAccessBitsMessage(), tr("Warning"), ui::Buttons::Ok,
                              ui::Icon::Exclamation);
         return;
     }
     ui::LongPass pass(*this, passBar, 1);
     reader_->card(readerapi::RequestMode::IdleOnly); // its status is not looked at: the authentication tells
     if (reader_->authenticate(keyMode(), static_cast<std::uint8_t>(s)) != 0)
-        return ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error").arg(s));
-    if (row < 0) return ui::appNotice(QStringLiteral("Please select the block to write!"));
+        return ui::appNotice(tr("Verify Key of Sector%1 Error").arg(s));
+    if (row < 0) return ui::appNotice(tr("Please select the block to write!"));
     if (row == kTrailerRow &&
-        ui::windowMessageBox(
-            this, QStringLiteral("The Block that you want to write stores the Key,sure to write?"),
-            QStringLiteral("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
+        ui::windowMessageBox(this,
+                             QStringLiteral("The Block that you want to write stores the Key,sure to write?"),
+                             tr("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
         return;
     if (reader_->writeHex(blockOf(s, row), data_.toLatin1().toStdString()) != 0)
-        return ui::appNotice(QStringLiteral("Write Error!"));
+        return ui::appNotice(tr("Write Error!"));
     lists[s]->clear();
     for (int k = 0; k < kBlocksPerSector; ++k)
-        if (!readInto(s, blockOf(s, k))) return ui::appNotice(QStringLiteral("Read Error!"));
+        if (!readInto(s, blockOf(s, k))) return ui::appNotice(tr("Read Error!"));
     pass.stepDone(1);
 }
 
@@ -204,17 +202,15 @@ void WholeCardDialog::clear() {
     takeIn();
     readerapi::Block pattern{};
     pattern.fill(pattern_ == 1 ? 0xFF : 0x00);
-    if (!anyTicked()) return ui::appNotice(QStringLiteral("Please select sector!"));
+    if (!anyTicked()) return ui::appNotice(tr("Please select sector!"));
     const std::uint8_t mode = keyMode();
     ui::LongPass pass(*this, passBar, kSectors);
 
     // Sector 0: the manufacturer block and the trailer are only read back.
     if (sectorBoxes[0]->isChecked()) {
         lists[0]->clear();
-        if (!reader_->card(readerapi::RequestMode::IdleOnly))
-            return ui::appNotice(QStringLiteral("Find card Error!"));
-        if (reader_->authenticate(mode, 0) != 0)
-            return ui::appNotice(QStringLiteral("Verify key of Sector0 error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return ui::appNotice(tr("Find card Error!"));
+        if (reader_->authenticate(mode, 0) != 0) return ui::appNotice(tr("Verify key of Sector0 error!"));
         for (int k : {1, 2})
             if (reader_->write(blockOf(0, k), pattern) != 0)
                 return ui::appNotice(tr("写0区%1块失败!").arg(k));
@@ -224,11 +220,10 @@ void WholeCardDialog::clear() {
     for (int s = 1; s < kSectors; ++s) {
         pass.stepDone(s);
         lists[s]->clear();
-        if (!reader_->card(readerapi::RequestMode::IdleOnly))
-            return ui::appNotice(QStringLiteral("Find card Error!"));
+        if (!reader_->card(readerapi::RequestMode::IdleOnly)) return ui::appNotice(tr("Find card Error!"));
         if (!sectorBoxes[s]->isChecked()) continue;
         if (reader_->authenticate(mode, static_cast<std::uint8_t>(s)) != 0) {
-            ui::appNotice(QStringLiteral("Verify Key of Sector%1 Error!").arg(s));
+            ui::appNotice(tr("Verify Key of Sector%1 Error!").arg(s));
             continue;
         }
         for (int k = 0; k < kBlocksPerSector; ++k) {
@@ -239,7 +234,7 @@ void WholeCardDialog::clear() {
         }
     }
     pass.stepDone(kSectors);
-    ui::appNotice(QStringLiteral("Clear card Success!"));
+    ui::appNotice(tr("Clear card Success!"));
     beep();
 }
 

@@ -36,21 +36,21 @@ public:
     void giveBack(session::ReaderSession&) {}
 
     std::array<QCheckBox*, kSectors> sectorBoxes{};
-    QPushButton allButton{QStringLiteral("All"), this};
-    QPushButton noneButton{QStringLiteral("None"), this};
-    QPushButton readButton{QStringLiteral("Read"), this};
-    QGroupBox keyGroup{QStringLiteral("KEY"), this};
-    QRadioButton keyARadio{QStringLiteral("Key A"), &keyGroup};
-    QRadioButton keyBRadio{QStringLiteral("Key B"), &keyGroup};
+    QPushButton allButton{tr("All"), this};
+    QPushButton noneButton{tr("None"), this};
+    QPushButton readButton{tr("Read"), this};
+    QGroupBox keyGroup{tr("KEY"), this};
+    QRadioButton keyARadio{tr("Key A"), &keyGroup};
+    QRadioButton keyBRadio{tr("Key B"), &keyGroup};
     std::array<QListWidget*, kSectors> lists{};
-    QLabel dataLabel{QStringLiteral("Block data:"), this};
+    QLabel dataLabel{tr("Block data:"), this};
     QLineEdit dataEdit{this};
-    QPushButton writeButton{QStringLiteral("Write"), this};
-    QGroupBox patternGroup{QStringLiteral("Clear with"), this};
+    QPushButton writeButton{tr("Write"), this};
+    QGroupBox patternGroup{tr("Clear with"), this};
     QRadioButton zeroRadio{QStringLiteral("00"), &patternGroup};
-    QRadioButton ffRadio{QStringLiteral("FF"), &patternGroup};
-    QPushButton clearButton{QStringLiteral("Clear"), this};
-    QPushButton exitButton{QStringLiteral("Exit"), this};
+    QRadioButton ffRadio{tr("FF"), &patternGroup};
+    QPushButton clearButton{tr("Clear"), this};
+    QPushButton exitButton{tr("Exit"), this};
     // Shown while Read, Write or Clear goes over the card.
     ui::PassBar passBar{tr("%v of %m sectors"), this};
 

@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>app::AboutDialog</name>
+    <message>
+        <source>About TAPLAB</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Q5 RF Reader DEMO,Version:V9.0.0.1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A test bench for contactless card readers. Use at your own risk.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::CMainFrame</name>
+    <message>
+        <source>Tool Bar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Device Management(&amp;F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Set Card Type(&amp;S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Card Operation(&amp;O)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MIFARE ONE/S70 Card(&amp;0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tool(&amp;T)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>More(&amp;M)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Card Type(&amp;Y)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Card Families(&amp;C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reader(&amp;R)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>RF Mode(&amp;F)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>View(&amp;V)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Help(&amp;H)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Whether or not to exit the DEMO?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>app::PortDialog</name>
     <message>
         <source>485方式通讯</source>
@@ -14,6 +92,53 @@
     <message>
         <source>测试波特率(&amp;T)</source>
         <translation>&amp;Test Baud Rate</translation>
+    </message>
+    <message>
+        <source>Initialize Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Compatibility error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize port Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Baud Rate:%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Port:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Baud Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>OK(&amp;O)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel(&amp;C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>app::ShellCommands</name>
+    <message>
+        <source>Test Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Communication Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>UnKnown Card Type!</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -146,6 +271,34 @@
         <source>发送命令</source>
         <translation>Send Command</translation>
     </message>
+    <message>
+        <source>Close the RF failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reset the RF failed!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAM1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAM2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SAM3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TypeA</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>TypeB</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>cards::Fm11rf005Dialog</name>
@@ -253,6 +406,10 @@
         <source>退出</source>
         <translation>Exit</translation>
     </message>
+    <message>
+        <source>KEY(12)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>cards::Fm11rf32Dialog</name>
@@ -343,6 +500,14 @@
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>IDEL(0)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ALL(1)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -785,6 +950,62 @@
         <source>&amp;Chart...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Automatic Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Dump</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start Test(&amp;B)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop Test(&amp;S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit Test(&amp;E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Eligible Card：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fault Card：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Card SN：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Beep</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Count Show</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HALT Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>engines::BlockParamDialog</name>
@@ -803,6 +1024,10 @@
     <message>
         <source>数据:</source>
         <translation>Data:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -926,6 +1151,82 @@
         <source>&amp;Chart...</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Intensify Test</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the operation that you want to Add!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the operation that you want to Delete!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the operation that you want to Update!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>File format Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The command file holds more than %1 operations!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sure to clear the ListBox of the result?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Add(&amp;A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete(&amp;D)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify(&amp;M)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Load...(&amp;L)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save...(&amp;S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Continuum Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HALT Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR Ceaseless</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test(&amp;T)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stop(&amp;P)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>engines::KeyParamDialog</name>
@@ -964,6 +1265,10 @@
     <message>
         <source>扇区范围0-63</source>
         <translation>Sectors 0-63</translation>
+    </message>
+    <message>
+        <source>OK(&amp;O)</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1005,6 +1310,10 @@ Press &lt;OK&gt; to keep the change, &lt;Cancel&gt; to change them again</transl
     <message>
         <source>控制字节:</source>
         <translation>Access bits:</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1055,6 +1364,257 @@ Press &lt;OK&gt; to keep the change, &lt;Cancel&gt; to change them again</transl
     </message>
 </context>
 <context>
+    <name>keys::LoadKeyDialog</name>
+    <message>
+        <source>Key Mode1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode3</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>keys::LoadKeyDialogBase</name>
+    <message>
+        <source>Load Device Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sector keys</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sectors</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The key file is too short: %1 keys need %2 bytes.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the row that you want to modify!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Key Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Key OK!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Key File(&amp;O)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Key File(&amp;S)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download Device Key(&amp;L)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Modify Current Selection(&amp;C)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Fast Selecting Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mifare::AuthenticationDialog</name>
+    <message>
+        <source>Authentication</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode3</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SectorNo overflow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find card Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Authentication OK!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Authentication Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key Mode</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sector NO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Authentication(&amp;A)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mifare::BlockReadWriteDialog</name>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Card Read and Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Address Range%1-%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Error=%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write OK!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>BlockNo.:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ASCII:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HEX:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Access conditions:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read(&amp;R)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write By HEX(&amp;H)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write By &amp;ASCII</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit(&amp;E)</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>mifare::ValueOperationDialog</name>
+    <message>
+        <source>Value Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>SectorNO</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Relative Address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Initialize Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Decrement</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Increment</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>mifare::WholeCardDialog</name>
     <message>
         <source>写0区%1块失败!</source>
@@ -1071,6 +1631,110 @@ Press &lt;OK&gt; to keep the change, &lt;Cancel&gt; to change them again</transl
     <message>
         <source>读块%1失败!</source>
         <translation>Reading block %1 failed!</translation>
+    </message>
+    <message>
+        <source>M1 Read and Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sector %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select sector!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Find card Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify Key of Sector%1 Error</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Block%1 Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Please select the block to write!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Length must be 32!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify key of Sector0 error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Verify Key of Sector%1 Error!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear card Success!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>KEY</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key A</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key B</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Block data:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear with</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FF</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1299,6 +1963,88 @@ Status Bar</translation>
     <message>
         <source>第三套密码</source>
         <translation>Key set 3</translation>
+    </message>
+</context>
+<context>
+    <name>trace::ExchangeTable</name>
+    <message>
+        <source>Time</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Arguments</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>trace::TraceWindow</name>
+    <message>
+        <source>Protocol Trace</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Operation, port, argument or status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Filter:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Exchanges</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Save as pcapng...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>C&amp;lear</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Another watcher holds the exchanges; none is listed here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 exchange, %1 shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 exchanges, %2 shown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>; %1 older ones dropped from the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No trace is being written, so there is nothing to save.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
