@@ -23,7 +23,10 @@ TraceWindow::TraceWindow(QWidget* parent, QString runningTrace)
     : QDialog(parent, Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("traceWindow"));
     setWindowTitle(tr("Protocol Trace"));
+    // Closed however (Close, Escape, the title bar), it goes, and with it its
+    // watcher and its own trace.
     setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
     filterEdit.setObjectName(QStringLiteral("filterEdit"));
     filterEdit.setPlaceholderText(tr("Operation, port, argument or status"));

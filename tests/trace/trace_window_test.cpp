@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,15 @@ TEST_F(TraceWindowTest, OpensOnceFromTheMoreMenu) {
     const auto windows = frame->findChildren<trace::TraceWindow*>();
     ASSERT_EQ(windows.size(), 1);
     EXPECT_TRUE(windows.front()->isVisible());
-    windows.front()->close();
+
+    // Escape ends it, and its watcher with it.
+    QTest::keyClick(windows.front(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame->findChildren<trace::TraceWindow*>().isEmpty());
+    readerapi::ExchangeFeed next;
+    EXPECT_TRUE(next.start()) << "the library's watcher is free again";
+    entry->trigger();
+    EXPECT_EQ(frame->findChildren<trace::TraceWindow*>().size(), 1) << "and the command opens a new one";
 }
 
 // A copy taken while the library writes a block holds the blocks before it.
