@@ -54,12 +54,12 @@ uint32_t little(std::span<const uint8_t> bytes) {
 
 } // namespace
 
-std::optional<std::vector<PayloadField>> parseFields(std::string_view spec) {
+std::optional<std::vector<PayloadField>> parseFields(std::string_view layout) {
     std::vector<PayloadField> fields;
-    while (!spec.empty()) {
-        const auto blank = spec.find(' ');
-        const auto item = spec.substr(0, blank);
-        spec = blank == std::string_view::npos ? std::string_view{} : spec.substr(blank + 1);
+    while (!layout.empty()) {
+        const auto blank = layout.find(' ');
+        const auto item = layout.substr(0, blank);
+        layout = blank == std::string_view::npos ? std::string_view{} : layout.substr(blank + 1);
         const auto field = fieldOf(item);
         // Only the last field may take the rest.
         if (!field || (!fields.empty() && fields.back().size == 0)) return std::nullopt;
@@ -68,9 +68,9 @@ std::optional<std::vector<PayloadField>> parseFields(std::string_view spec) {
     return fields;
 }
 
-std::string describePayload(std::string_view spec, std::span<const uint8_t> payload) {
+std::string describePayload(std::string_view layout, std::span<const uint8_t> payload) {
     std::string out;
-    const auto fields = parseFields(spec);
+    const auto fields = parseFields(layout);
     size_t at = 0;
     for (const PayloadField& f : fields.value_or(std::vector<PayloadField>{})) {
         const size_t size = f.size ? f.size : payload.size() - at;

@@ -52,8 +52,8 @@ const char* typeName(vq::PayloadField::Type type) {
     return "bytes";
 }
 
-bool fieldList(std::ostringstream& out, std::string_view spec) {
-    const auto fields = vq::parseFields(spec);
+bool fieldList(std::ostringstream& out, std::string_view layout) {
+    const auto fields = vq::parseFields(layout);
     if (!fields) return false;
     out << "{";
     for (const auto& f : *fields)

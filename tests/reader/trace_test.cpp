@@ -12,10 +12,10 @@ namespace {
 
 TEST(PayloadFields, EveryOperationsFieldsCoverItsPayloads) {
     for (const Operation& o : operations()) {
-        for (const auto& [spec, size] :
+        for (const auto& [layout, size] :
              {std::pair{o.requestFields, o.request}, {o.responseFields, o.response}}) {
-            const auto fields = parseFields(spec);
-            ASSERT_TRUE(fields) << o.name << ": " << spec;
+            const auto fields = parseFields(layout);
+            ASSERT_TRUE(fields) << o.name << ": " << layout;
             const size_t fixed =
                 std::accumulate(fields->begin(), fields->end(), size_t{0},
                                 [](size_t sum, const PayloadField& f) { return sum + f.size; });
@@ -23,16 +23,16 @@ TEST(PayloadFields, EveryOperationsFieldsCoverItsPayloads) {
             // Fixed fields cover a payload of one size; a last field that takes
             // the rest starts within the shortest payload.
             if (rest)
-                EXPECT_LE(fixed, size.min) << o.name << ": " << spec;
+                EXPECT_LE(fixed, size.min) << o.name << ": " << layout;
             else
-                EXPECT_TRUE(fixed == size.min && fixed == size.max) << o.name << ": " << spec;
+                EXPECT_TRUE(fixed == size.min && fixed == size.max) << o.name << ": " << layout;
         }
     }
 }
 
 TEST(PayloadFields, APayloadToldByItsFields) {
     const struct {
-        const char* spec;
+        const char* layout;
         std::vector<uint8_t> payload;
         const char* told;
     } cases[] = {
@@ -48,12 +48,12 @@ TEST(PayloadFields, APayloadToldByItsFields) {
         {"", {}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(describePayload(c.spec, c.payload), c.told) << c.spec;
+        EXPECT_EQ(describePayload(c.layout, c.payload), c.told) << c.layout;
 }
 
 TEST(PayloadFields, MalformedListsAreRefused) {
-    for (const char* spec : {"block", ":u8", "block:u7", "data:bytes block:u8", "key:bytes0", "key:bytesx"})
-        EXPECT_FALSE(parseFields(spec)) << spec;
+    for (const char* layout : {"block", ":u8", "block:u7", "data:bytes block:u8", "key:bytes0", "key:bytesx"})
+        EXPECT_FALSE(parseFields(layout)) << layout;
 }
 
 std::vector<uint8_t> request(Op op, std::vector<uint8_t> payload) {

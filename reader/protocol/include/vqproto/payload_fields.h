@@ -20,11 +20,11 @@ struct PayloadField {
 };
 
 // Nothing when the text is not a list of fields (a test holds every row to it).
-std::optional<std::vector<PayloadField>> parseFields(std::string_view spec);
+std::optional<std::vector<PayloadField>> parseFields(std::string_view layout);
 
 // The payload told field by field. Bytes show as hexadecimal digits, text as
 // its printable characters (others as '.'); what the fields do not cover,
 // or a field cut short, shows as "+" and the digits left.
-std::string describePayload(std::string_view spec, std::span<const uint8_t> payload);
+std::string describePayload(std::string_view layout, std::span<const uint8_t> payload);
 
 } // namespace vq
