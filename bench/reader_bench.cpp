@@ -19,7 +19,8 @@ int32_t openReader() {
     return vq_init(VQRF32_USB, 115200);
 }
 
-void ReadHex(benchmark::State& state) {
+// Block 4 read over and over; `afterEach` runs after every read.
+template <class F> void readBlock(benchmark::State& state, F afterEach) {
     int32_t h = openReader();
     uint32_t serial = 0;
     if (vq_card(h, 0, &serial) != VQ_OK || vq_authentication(h, 0, 1) != VQ_OK) {
@@ -30,8 +31,13 @@ void ReadHex(benchmark::State& state) {
     for (auto _ : state) {
         if (vq_read_hex(h, 4, text) != VQ_OK) state.SkipWithError("read failed");
         benchmark::DoNotOptimize(text);
+        afterEach();
     }
     vqemu::reset();
+}
+
+void ReadHex(benchmark::State& state) {
+    readBlock(state, [] {});
 }
 BENCHMARK(ReadHex);
 
@@ -56,20 +62,11 @@ void ReadHexWatched(benchmark::State& state) {
         state.SkipWithError("cannot watch");
         return;
     }
-    int32_t h = openReader();
-    uint32_t serial = 0;
-    if (vq_card(h, 0, &serial) != VQ_OK || vq_authentication(h, 0, 1) != VQ_OK) {
-        state.SkipWithError("no card");
-        return;
-    }
-    char text[VQ_BLOCK_HEX_SIZE];
     int reads = 0;
-    for (auto _ : state) {
-        if (vq_read_hex(h, 4, text) != VQ_OK) state.SkipWithError("read failed");
+    readBlock(state, [&] {
         if (++reads % 1000 == 0) benchmark::DoNotOptimize(feed.take());
-    }
+    });
     feed.stop();
-    vqemu::reset();
 }
 BENCHMARK(ReadHexWatched);
 

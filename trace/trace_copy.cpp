@@ -4,6 +4,7 @@
 #include <QSaveFile>
 
 #include <cstdint>
+#include <cstring>
 
 namespace trace {
 
@@ -12,7 +13,7 @@ namespace {
 // Traces are read only this far: a day's soak test stays far below.
 constexpr qint64 kLargestTrace = qint64{2} * 1024 * 1024 * 1024;
 
-std::uint32_t littleEndian32(const QByteArray& bytes, qsizetype at) {
+std::uint32_t word(const QByteArray& bytes, qsizetype at) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i)
         value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
@@ -25,9 +26,9 @@ qsizetype wholeBlocks(const QByteArray& file) {
     // Each block: type, total length, body, total length again.
     qsizetype at = 0;
     while (file.size() - at >= 12) {
-        const std::uint32_t length = littleEndian32(file, at + 4);
+        const std::uint32_t length = word(file, at + 4);
         if (length < 12 || length % 4 != 0 || length > static_cast<std::uint64_t>(file.size() - at)) break;
-        if (littleEndian32(file, at + static_cast<qsizetype>(length) - 4) != length) break;
+        if (word(file, at + static_cast<qsizetype>(length) - 4) != length) break;
         at += static_cast<qsizetype>(length);
     }
     return at;
