@@ -22,8 +22,6 @@ constexpr int kTickMs = 100;
 using readerapi::RequestMode;
 constexpr std::uint8_t kKeyAMode = readerapi::keyMode(0, readerapi::KeyKind::A);
 constexpr std::uint16_t kBeep10ms = 10;
-// The factory transport key, key A of every sector of a fresh card.
-constexpr std::array<std::uint8_t, 6> kTransportKey = common::kFactoryKey;
 // The data blocks of sector 0 after the manufacturer's block 0, and those of
 // the other sectors, with the status shown when writing one fails.
 constexpr std::array<std::pair<int, const char*>, 2> kSectorZeroBlocks{
@@ -171,7 +169,7 @@ ClearCardDialog::Outcome ClearCardDialog::clearCard(const readerapi::Block& fill
         return Outcome::Failed;
     };
     if (reader_->authenticateWithKeyBytes(kKeyAMode, static_cast<std::uint8_t>(layout.trailer(0)),
-                                          kTransportKey) != 0)
+                                          common::kFactoryKey) != 0)
         return fail(tr("校验0区密码错误"));
     for (const auto& [block, failure] : kSectorZeroBlocks)
         if (reader_->write(static_cast<std::uint8_t>(block), fill) != 0) return fail(tr(failure));
@@ -180,7 +178,7 @@ ClearCardDialog::Outcome ClearCardDialog::clearCard(const readerapi::Block& fill
         if (reader_->card(RequestMode::IdleOnly).status() == readerapi::status::kNoCard)
             return Outcome::CardGone;
         if (reader_->authenticateWithKeyBytes(kKeyAMode, static_cast<std::uint8_t>(layout.trailer(s)),
-                                              kTransportKey) != 0)
+                                              common::kFactoryKey) != 0)
             return fail(tr("校验密码%1错误").arg(s));
         for (int k = 0; k < 3; ++k) {
             const auto block = static_cast<std::uint8_t>(layout.firstBlock(s) + k);

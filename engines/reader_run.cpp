@@ -49,7 +49,6 @@ void ReaderRun::run(const readerapi::Reader& reader, const OperationScript& scri
                 // Passing lines may wait in the buffer; a failure is seen at once, even through a pipe.
                 if (failed) std::fflush(options.lines);
                 passFailures += failed ? 1 : 0;
-                ++stepsRun_;
                 answered = answered || !outcome.noAnswer;
                 const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
                 const std::uint8_t kind = script.at(step).kind;

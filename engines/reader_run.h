@@ -40,7 +40,6 @@ public:
     int passesRun() const { return passesRun_; }
     // Interrupted before the passes asked for were done.
     bool cutShort() const { return cutShort_; }
-    std::size_t stepsRun() const { return stepsRun_; }
     JUnitReport& report() { return report_; }
     const std::string& prefix() const { return prefix_; }
 
@@ -52,7 +51,6 @@ private:
     RunMetrics& metrics_;
     std::size_t index_;
     std::size_t failures_ = 0;
-    std::size_t stepsRun_ = 0;
     int passesRun_ = 0;
     bool cutShort_ = false;
 };

@@ -1,16 +1,8 @@
 #include "engines/results_series.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 
 namespace engines {
-
-namespace {
-
-constexpr qint64 kMinuteMs = 60 * 1000;
-
-} // namespace
 
 void ResultsSeries::start(const QDateTime& at) {
     started_ = at;
@@ -27,8 +19,6 @@ void ResultsSeries::add(const QDateTime& began, const QDateTime& ended, int good
     pass.ended = ended;
     // Never before the last pass: the chart's minutes only go forward.
     pass.atMs = std::max({started_.msecsTo(ended), elapsedMs(), qint64{0}});
-    pass.good = good;
-    pass.bad = bad;
     pass.durationMs = std::max(began.msecsTo(ended), qint64{0});
     good_ += good;
     bad_ += bad;
@@ -52,16 +42,6 @@ QByteArray ResultsSeries::csv(const char* goodColumn, const char* badColumn) con
                 QByteArray::number(pass.durationMs) + '\n';
     }
     return text;
-}
-
-bool writeCsvFile(const QString& path, const QByteArray& csv) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(csv) != csv.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 } // namespace engines

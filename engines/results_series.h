@@ -16,8 +16,6 @@ namespace engines {
 struct TimedPass {
     QDateTime ended;
     qint64 atMs = 0; // from the start of the test to the end of the pass
-    int good = 0;
-    int bad = 0;
     qint64 durationMs = 0;
     std::int64_t number = 0; // 1 for the test's first pass
     std::int64_t goodSoFar = 0;
@@ -32,6 +30,8 @@ struct MinuteCounts {
 
 class ResultsSeries {
 public:
+    static constexpr qint64 kMinuteMs = 60 * 1000;
+
     // A soak test runs for days: the passes kept are the latest this many
     // (the totals and the minutes count them all).
     static constexpr std::size_t kKeptPasses = 100000;
@@ -66,8 +66,5 @@ private:
     std::int64_t count_ = 0;
     int generation_ = 0;
 };
-
-// Writes the file whole or not at all; false when it could not be written.
-bool writeCsvFile(const QString& path, const QByteArray& csv);
 
 } // namespace engines

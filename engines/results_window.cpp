@@ -1,5 +1,6 @@
 #include "engines/results_window.h"
 
+#include "engines/junit_report.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/message_boxes.h"
@@ -14,11 +15,10 @@ namespace engines {
 
 namespace {
 
-constexpr qint64 kMinuteMs = 60 * 1000;
 constexpr int kRedrawMs = 200;
 
 QString elapsedText(qint64 ms) {
-    const qint64 minutes = ms / kMinuteMs;
+    const qint64 minutes = ms / ResultsSeries::kMinuteMs;
     if (minutes == 0) {
         const qint64 seconds = ms / 1000;
         return seconds == 1 ? ResultsWindow::tr("1 second") : ResultsWindow::tr("%1 seconds").arg(seconds);
@@ -69,6 +69,7 @@ ResultsWindow::ResultsWindow(const ResultsSeries& series, const ResultsTexts& te
     summaryLabel.setObjectName(QStringLiteral("summaryLabel"));
     summaryLabel.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     summaryLabel.setFocusPolicy(Qt::StrongFocus); // a screen reader's user reaches it with Tab
+    summaryLabel.setAccessibleDescription(tr("Summary of the results"));
     countsView.setObjectName(QStringLiteral("countsView"));
     durationsView.setObjectName(QStringLiteral("durationsView"));
     exportButton.setObjectName(QStringLiteral("exportButton"));
@@ -177,7 +178,6 @@ void ResultsWindow::refresh() {
     const QString text = summary();
     summaryLabel.setText(text);
     summaryLabel.setAccessibleName(text);
-    summaryLabel.setAccessibleDescription(tr("Summary of the results"));
     countsView.setAccessibleDescription(text);
 }
 
@@ -185,7 +185,7 @@ void ResultsWindow::exportCsv() {
     const auto path =
         ui::chooseFile(this, {ui::FileRequest::Mode::Save, QStringLiteral("*.csv"), QStringLiteral("csv")});
     if (!path) return;
-    if (!writeCsvFile(*path, series_.csv(texts_.goodColumn, texts_.badColumn)))
+    if (!writeReport(*path, series_.csv(texts_.goodColumn, texts_.badColumn)))
         ui::informationBox(this, tr("The results could not be written to %1.").arg(*path));
 }
 

@@ -51,10 +51,11 @@ RunMetrics::RunMetrics(const std::vector<std::string>& ports, const OperationScr
 }
 
 RunMetrics::Operation& RunMetrics::operation(Reader& reader, std::uint8_t kind) {
-    const std::string label = operationLabel(kind);
-    const auto found = std::ranges::find(reader.operations, label, &Operation::label);
+    // Found by kind on every step; the label is made once, with its series.
+    const auto slot = static_cast<std::uint8_t>(std::min<std::size_t>(kind, kOperationNames.size()));
+    const auto found = std::ranges::find(reader.operations, slot, &Operation::slot);
     if (found != reader.operations.end()) return *found;
-    return reader.operations.emplace_back(Operation{label});
+    return reader.operations.emplace_back(Operation{slot, operationLabel(kind)});
 }
 
 void RunMetrics::setUp(std::size_t reader, bool up) {

@@ -40,6 +40,7 @@ public:
 
 private:
     struct Operation {
+        std::uint8_t slot = 0; // the kind, every unknown one in the same slot
         std::string label;
         std::size_t failures = 0;
         std::array<std::size_t, kBuckets.size()> buckets{}; // each bucket's own count, not cumulative

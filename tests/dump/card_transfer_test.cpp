@@ -82,7 +82,7 @@ TEST_F(CardTransfer, ReadsTheDefaultCardWithTheFactoryKey) {
         EXPECT_EQ(report.image.bytes(), cardMemory());
         EXPECT_EQ(report.image.type, type);
         EXPECT_EQ(report.image.serial, (std::array<std::uint8_t, 4>{0x8A, 0x51, 0x3C, 0xD4}));
-        EXPECT_EQ(report.image.keys[5].a, (common::FoundKey{true, dump::kFactoryKey}));
+        EXPECT_EQ(report.image.keys[5].a, (common::FoundKey{true, common::kFactoryKey}));
     }
 }
 
@@ -311,11 +311,11 @@ TEST(KeyRing, SectorKeyFirstThenGivenKeysThenTheFactoryKeyEachOnce) {
     dump::KeyRing keys;
     keys.addForAll(kKeyA);
     keys.addForSector(2, kKeyB);
-    keys.addForAll(dump::kFactoryKey);
+    keys.addForAll(common::kFactoryKey);
     keys.addForAll(kKeyB);
-    EXPECT_EQ(keys.forSector(2), (std::vector<SectorKey>{kKeyB, kKeyA, dump::kFactoryKey}));
-    EXPECT_EQ(keys.forSector(3), (std::vector<SectorKey>{kKeyA, dump::kFactoryKey, kKeyB}));
-    EXPECT_EQ(dump::KeyRing{}.forSector(0), std::vector<SectorKey>{dump::kFactoryKey});
+    EXPECT_EQ(keys.forSector(2), (std::vector<SectorKey>{kKeyB, kKeyA, common::kFactoryKey}));
+    EXPECT_EQ(keys.forSector(3), (std::vector<SectorKey>{kKeyA, common::kFactoryKey, kKeyB}));
+    EXPECT_EQ(dump::KeyRing{}.forSector(0), std::vector<SectorKey>{common::kFactoryKey});
 }
 
 } // namespace

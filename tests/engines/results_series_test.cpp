@@ -1,3 +1,4 @@
+#include "engines/junit_report.h"
 #include "engines/results_series.h"
 #include "engines/results_window.h"
 #include "ui/accessibility.h"
@@ -46,12 +47,12 @@ TEST(ResultsSeries, CountsByMinuteAndExportsEveryPass) {
 TEST(ResultsSeries, CsvFileIsWrittenWholeOrNotAtAll) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("results.csv");
-    ASSERT_TRUE(engines::writeCsvFile(path, "time\n1\n"));
+    ASSERT_TRUE(engines::writeReport(path, "time\n1\n"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "time\n1\n");
     const QString nowhere = QDir(dir.path()).filePath("missing/results.csv");
-    EXPECT_FALSE(engines::writeCsvFile(nowhere, "time\n"));
+    EXPECT_FALSE(engines::writeReport(nowhere, "time\n"));
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"results.csv"})
         << "no temporary file left";
