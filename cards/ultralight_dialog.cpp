@@ -1,6 +1,5 @@
 #include "cards/ultralight_dialog.h"
 
-#include "common/program_title.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
 #include "ui/upper_case.h"
@@ -110,8 +109,7 @@ void UltralightDialog::write() {
     takeIn();
     if (!pageInRange()) return;
     if (page_ < kFirstDataPage &&
-        ui::windowMessageBox(this, tr("块%1不是数据块，确实要写吗？").arg(page_),
-                             QString::fromLatin1(common::kProgramTitle), ui::Buttons::YesNo,
+        ui::windowMessageBox(this, tr("块%1不是数据块，确实要写吗？").arg(page_), {}, ui::Buttons::YesNo,
                              ui::Icon::Exclamation) != ui::Answer::Yes)
         return;
     if (data_.size() != kPageDigits) {

@@ -31,8 +31,12 @@ ExchangeFeed::~ExchangeFeed() {
     stop();
 }
 
+bool ExchangeFeed::watching() const {
+    return watchingFeed.load() == this;
+}
+
 bool ExchangeFeed::start() {
-    if (watching_) return true;
+    if (watching()) return true;
     ExchangeFeed* none = nullptr;
     if (!watchingFeed.compare_exchange_strong(none, this)) return false;
     {
@@ -41,15 +45,13 @@ bool ExchangeFeed::start() {
         dropped_ = 0;
     }
     vq_trace_watch(onExchange, this);
-    watching_ = true;
     return true;
 }
 
 void ExchangeFeed::stop() {
-    if (!watching_) return;
+    if (!watching()) return;
     vq_trace_watch(nullptr, nullptr);
     watchingFeed = nullptr;
-    watching_ = false;
 }
 
 std::vector<Exchange> ExchangeFeed::take() {

@@ -34,7 +34,7 @@ public:
     bool start();
     // Returns once no exchange is being added any more.
     void stop();
-    bool watching() const { return watching_; }
+    bool watching() const;
 
     // What came since the last take, oldest first.
     std::vector<Exchange> take();
@@ -49,7 +49,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<Exchange> pending_;
     std::size_t dropped_ = 0;
-    bool watching_ = false;
 };
 
 } // namespace readerapi

@@ -90,14 +90,13 @@ TraceWindow::TraceWindow(QWidget* parent, QString runningTrace)
 
     traceFile_ = std::move(runningTrace);
     if (traceFile_.isEmpty()) startOwnTrace();
-    feedRefused_ = !feed_.start();
+    feed_.start(); // refused while another watcher holds the exchanges: the summary says so
     connect(&timer_, &QTimer::timeout, this, &TraceWindow::refresh);
     timer_.start(kRefreshMs);
     showSummary();
 }
 
 TraceWindow::~TraceWindow() {
-    feed_.stop();
     if (ownTrace_) readerapi::stopTrace();
 }
 
@@ -121,9 +120,9 @@ void TraceWindow::refresh() {
 
 void TraceWindow::showSummary() {
     const int listed = table_.rowCount();
-    QString text = feedRefused_  ? tr("Another watcher holds the exchanges; none is listed here.")
-                   : listed == 1 ? tr("1 exchange, %1 shown").arg(filtered_.rowCount())
-                                 : tr("%1 exchanges, %2 shown").arg(listed).arg(filtered_.rowCount());
+    QString text = !feed_.watching() ? tr("Another watcher holds the exchanges; none is listed here.")
+                   : listed == 1     ? tr("1 exchange, %1 shown").arg(filtered_.rowCount())
+                                     : tr("%1 exchanges, %2 shown").arg(listed).arg(filtered_.rowCount());
     if (const std::size_t dropped = table_.dropped() + feed_.dropped(); dropped > 0)
         text += tr("; %1 older ones dropped from the list").arg(dropped);
     summaryText.setText(text);

@@ -63,7 +63,6 @@ private:
     QTemporaryDir ownDir_;
     QString traceFile_;
     bool ownTrace_ = false;
-    bool feedRefused_ = false;
 };
 
 } // namespace trace

@@ -4,7 +4,6 @@
 #include "vqrf32.h"
 
 #include <cstdio>
-#include <cstring>
 
 extern "C" {
 

@@ -1,25 +1,12 @@
 #include "exchange_watch.h"
 
 #include "trace_masks.h"
-#include "vqproto/frame.h"
 #include "vqproto/payload_fields.h"
 
 #include <string>
 #include <vector>
 
 namespace vq {
-
-namespace {
-
-constexpr size_t kRequestPayload = 5;
-constexpr size_t kAnswerPayload = 7;
-
-std::vector<uint8_t> payloadOf(const std::vector<uint8_t>& frame, size_t offset) {
-    if (frame.size() < offset + 2) return {};
-    return {frame.begin() + static_cast<std::ptrdiff_t>(offset), frame.end() - 2};
-}
-
-} // namespace
 
 ExchangeWatch& ExchangeWatch::instance() {
     static ExchangeWatch watch;
@@ -37,15 +24,13 @@ void ExchangeWatch::tell(int16_t port, int32_t handle, Op op, std::span<const ui
                          Clock::time_point ended) {
     const Operation* row = findOperation(op);
     if (!row) return;
-    // The masks read frames: the payloads go through them as frames.
-    std::vector<uint8_t> asked;
-    std::vector<uint8_t> got;
-    encode(Request{kBroadcastAddress, op, {request.begin(), request.end()}}, asked);
-    encode(Response{kBroadcastAddress, op, 0, {answer.begin(), answer.end()}}, got);
-    maskAnswerFrame(asked, got);
-    maskRequestFrame(asked);
-    const std::string requestText = describePayload(row->requestFields, payloadOf(asked, kRequestPayload));
-    const std::string answerText = describePayload(row->responseFields, payloadOf(got, kAnswerPayload));
+    std::vector<uint8_t> asked(request.begin(), request.end());
+    std::vector<uint8_t> got(answer.begin(), answer.end());
+    maskAnswerPayload(op, asked, got); // reads the block asked for, which no mask changes
+    maskRequestPayload(op, asked);
+    const OperationFields& fields = fieldsOf(*row);
+    const std::string requestText = describePayload(fields.request, asked);
+    const std::string answerText = describePayload(fields.response, got);
     const std::string name(row->name);
 
     using std::chrono::duration_cast;

@@ -58,7 +58,6 @@ std::string PcapngFile::open(const std::string& path, uint16_t linkType, const s
     close();
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) return std::strerror(errno);
-    path_ = path;
     Block section(kSectionHeader);
     section.u32(kByteOrderMagic).u16(1).u16(0).u64(UINT64_MAX); // version 1.0, length unknown
     section.option(kShbUserApplication, application.data(), static_cast<uint16_t>(application.size()));

@@ -21,7 +21,6 @@ public:
     // Creates (or empties) the file and writes the section and interface
     // blocks. Empty on success, else why not.
     std::string open(const std::string& path, uint16_t linkType, const std::string& application);
-    bool isOpen() const { return file_ != nullptr; }
     void close();
 
     enum class Direction : uint32_t { Unknown = 0, Inbound = 1, Outbound = 2 };
@@ -33,7 +32,6 @@ private:
     std::string put(const std::vector<uint8_t>& block);
 
     std::FILE* file_ = nullptr;
-    std::string path_;
 };
 
 } // namespace vq

@@ -31,22 +31,16 @@ bool zeroTrailerKeys(std::span<uint8_t> data) {
     return a || b;
 }
 
-std::span<uint8_t> payloadOf(std::span<uint8_t> frame, size_t offset) {
-    if (frame.size() < offset + kCrc) return {};
-    return frame.subspan(offset, frame.size() - offset - kCrc);
-}
-
-std::span<const uint8_t> payloadOf(std::span<const uint8_t> frame, size_t offset) {
+// A frame's payload: after its header, before its CRC.
+template <class Byte> std::span<Byte> payloadOf(std::span<Byte> frame, size_t offset) {
     if (frame.size() < offset + kCrc) return {};
     return frame.subspan(offset, frame.size() - offset - kCrc);
 }
 
 } // namespace
 
-bool maskRequestFrame(std::span<uint8_t> frame) {
-    if (frame.size() < 3) return false;
-    auto payload = payloadOf(frame, kRequestPayload);
-    switch (static_cast<Op>(frame[2])) {
+bool maskRequestPayload(Op op, std::span<uint8_t> payload) {
+    switch (op) {
     case Op::LoadKey:
     case Op::AuthKey:
         return zero(payload, 2, 8);
@@ -62,12 +56,9 @@ bool maskRequestFrame(std::span<uint8_t> frame) {
     }
 }
 
-bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer) {
-    if (request.size() < 3) return false;
-    const auto asked = payloadOf(request, kRequestPayload);
+bool maskAnswerPayload(Op op, std::span<const uint8_t> asked, std::span<uint8_t> payload) {
     if (asked.empty()) return false;
-    auto payload = payloadOf(answer, kAnswerPayload);
-    switch (static_cast<Op>(request[2])) {
+    switch (op) {
     case Op::Read:
         return trailer(asked[0]) && zeroTrailerKeys(payload);
     case Op::ReadShc1102:
@@ -76,6 +67,17 @@ bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer
     default:
         return false;
     }
+}
+
+bool maskRequestFrame(std::span<uint8_t> frame) {
+    if (frame.size() < 3) return false;
+    return maskRequestPayload(static_cast<Op>(frame[2]), payloadOf(frame, kRequestPayload));
+}
+
+bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer) {
+    if (request.size() < 3) return false;
+    return maskAnswerPayload(static_cast<Op>(request[2]), payloadOf(request, kRequestPayload),
+                             payloadOf(answer, kAnswerPayload));
 }
 
 bool maskApduCommand(std::span<uint8_t> apdu) {

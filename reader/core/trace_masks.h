@@ -11,9 +11,12 @@
 
 namespace vq {
 
-// In a request frame (as encoded) of the operation. True when any byte was replaced.
+// In a request's payload of the operation. True when any byte was replaced.
+bool maskRequestPayload(Op op, std::span<uint8_t> payload);
+// In an answer's payload to the request payload given.
+bool maskAnswerPayload(Op op, std::span<const uint8_t> asked, std::span<uint8_t> payload);
+// The same in whole frames, as encoded.
 bool maskRequestFrame(std::span<uint8_t> frame);
-// In an answer frame to the request given (its encoded frame).
 bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer);
 // In a command APDU, or in the answer to the command given.
 bool maskApduCommand(std::span<uint8_t> apdu);

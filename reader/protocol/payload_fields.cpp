@@ -1,5 +1,8 @@
 #include "vqproto/payload_fields.h"
 
+#include "vqproto/hex.h"
+
+#include <array>
 #include <charconv>
 
 namespace vq {
@@ -37,14 +40,6 @@ std::optional<PayloadField> fieldOf(std::string_view item) {
     return std::nullopt;
 }
 
-void hex(std::string& out, std::span<const uint8_t> bytes) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    for (uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-}
-
 uint32_t little(std::span<const uint8_t> bytes) {
     uint32_t v = 0;
     for (size_t i = bytes.size(); i-- > 0;)
@@ -68,11 +63,33 @@ std::optional<std::vector<PayloadField>> parseFields(std::string_view layout) {
     return fields;
 }
 
+std::string_view typeName(PayloadField::Type type) {
+    for (const Kind& k : kKinds)
+        if (k.type == type) return k.name;
+    return "bytes";
+}
+
+const OperationFields& fieldsOf(const Operation& operation) {
+    // Every row's lists parse (a test holds them to it), once.
+    static const std::array<OperationFields, 256> parsed = [] {
+        std::array<OperationFields, 256> all;
+        for (const Operation& row : operations())
+            all[static_cast<uint8_t>(row.op)] = {
+                parseFields(row.requestFields).value_or(std::vector<PayloadField>{}),
+                parseFields(row.responseFields).value_or(std::vector<PayloadField>{})};
+        return all;
+    }();
+    return parsed[static_cast<uint8_t>(operation.op)];
+}
+
 std::string describePayload(std::string_view layout, std::span<const uint8_t> payload) {
+    return describePayload(parseFields(layout).value_or(std::vector<PayloadField>{}), payload);
+}
+
+std::string describePayload(std::span<const PayloadField> fields, std::span<const uint8_t> payload) {
     std::string out;
-    const auto fields = parseFields(layout);
     size_t at = 0;
-    for (const PayloadField& f : fields.value_or(std::vector<PayloadField>{})) {
+    for (const PayloadField& f : fields) {
         const size_t size = f.size ? f.size : payload.size() - at;
         if (at + size > payload.size()) break;
         const auto bytes = payload.subspan(at, size);
@@ -92,8 +109,7 @@ std::string describePayload(std::string_view layout, std::span<const uint8_t> pa
         case Type::X8:
         case Type::X16:
         case Type::X32: {
-            std::string digits;
-            hex(digits, bytes);
+            const std::string digits = toHex(bytes);
             out += "0x";
             for (size_t i = bytes.size(); i-- > 0;) // most significant first
                 out += digits.substr(2 * i, 2);
@@ -101,7 +117,7 @@ std::string describePayload(std::string_view layout, std::span<const uint8_t> pa
         }
         case Type::Bytes:
         case Type::Apdu:
-            hex(out, bytes);
+            out += toHex(bytes);
             break;
         case Type::Text:
             out += '"';
@@ -114,7 +130,7 @@ std::string describePayload(std::string_view layout, std::span<const uint8_t> pa
     if (at < payload.size()) {
         if (!out.empty()) out += ' ';
         out += '+';
-        hex(out, payload.subspan(at));
+        out += toHex(payload.subspan(at));
     }
     return out;
 }

@@ -25,39 +25,12 @@ std::string quoted(std::string_view text) {
     return out + '"';
 }
 
-const char* typeName(vq::PayloadField::Type type) {
-    using T = vq::PayloadField::Type;
-    switch (type) {
-    case T::U8:
-        return "u8";
-    case T::U16:
-        return "u16";
-    case T::U32:
-        return "u32";
-    case T::I32:
-        return "i32";
-    case T::X8:
-        return "x8";
-    case T::X16:
-        return "x16";
-    case T::X32:
-        return "x32";
-    case T::Bytes:
-        return "bytes";
-    case T::Text:
-        return "text";
-    case T::Apdu:
-        return "apdu";
-    }
-    return "bytes";
-}
-
 bool fieldList(std::ostringstream& out, std::string_view layout) {
     const auto fields = vq::parseFields(layout);
     if (!fields) return false;
     out << "{";
     for (const auto& f : *fields)
-        out << " { " << quoted(f.name) << ", \"" << typeName(f.type) << "\", " << f.size << " },";
+        out << " { " << quoted(f.name) << ", \"" << vq::typeName(f.type) << "\", " << f.size << " },";
     out << " }";
     return true;
 }

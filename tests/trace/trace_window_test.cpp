@@ -1,6 +1,7 @@
 // The trace window on the emulated reader: the exchanges listed as they
 // happen, keys masked, a filter, the trace saved for Wireshark.
 #include "app_fixture.h"
+#include "common/factory_key.h"
 #include "readerapi/exchange_feed.h"
 #include "session/command_id.h"
 #include "trace/exchange_table.h"
@@ -77,15 +78,13 @@ protected:
     static void exerciseReader() {
         vqemu::clearField();
         vqemu::placeCard(vqemu::CardKind::MifareOne);
-        const QByteArray key = QByteArray(reinterpret_cast<const char*>(vqemu::kDefaultKey.data()),
-                                          static_cast<qsizetype>(vqemu::kDefaultKey.size()))
-                                   .toHex();
+        const std::string key(common::kFactoryKeyHex);
         const int32_t h = vq_init(VQRF32_USB, 115200);
         ASSERT_GT(h, 0);
         uint32_t serial = 0;
         char text[VQ_BLOCK_HEX_SIZE];
         EXPECT_EQ(vq_load_key_hex(h, 0, 1, "A1B2C3D4E5F6"), VQ_OK);
-        EXPECT_EQ(vq_load_key_hex(h, 0, 1, key.constData()), VQ_OK);
+        EXPECT_EQ(vq_load_key_hex(h, 0, 1, key.c_str()), VQ_OK);
         EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK);
         EXPECT_EQ(vq_authentication(h, 0, 1), VQ_OK);
         EXPECT_EQ(vq_read_hex(h, 4, text), VQ_OK);

@@ -42,8 +42,6 @@ public:
     // Within exchangeTimeout() at the baud rate, plus the allowance.
     std::vector<uint8_t> exchange(std::span<const uint8_t> request) override;
 
-    Mode mode() const { return mode_; }
-
 private:
     bool connect();
 
