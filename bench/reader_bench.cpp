@@ -95,7 +95,7 @@ BENCHMARK(FullCardPass)->Unit(benchmark::kMicrosecond);
 // line may deliver. A 115200-baud line carries about 11.5 KB/s.
 void splitStream(benchmark::State& state, const std::vector<uint8_t>& stream) {
     for (auto _ : state) {
-        vq::FrameSplitter splitter(vq::kResponseStart);
+        vq::FrameSplitter splitter(vq::Sender::Reader);
         size_t frames = 0;
         for (size_t at = 0; at < stream.size(); ++at)
             frames += splitter.feed(std::span(stream).subspan(at, 1)).size();

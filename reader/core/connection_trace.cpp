@@ -3,8 +3,6 @@
 #include "trace.h"
 #include "trace_masks.h"
 
-#include <algorithm>
-
 namespace vq {
 
 bool ConnectionTrace::recording() const {
@@ -29,34 +27,36 @@ void ConnectionTrace::apdu(Clock::time_point when, bool command, std::span<const
 
 void ConnectionTrace::sent(std::span<const uint8_t> request) {
     line_.clear();
+    asking_ = request;
     Trace& trace = Trace::instance();
     tracing_ = trace.active();
     if (!tracing_) return;
-    request_.assign(request.begin(), request.end());
-    std::vector<uint8_t> copy = request_;
+    std::vector<uint8_t> copy(request.begin(), request.end());
     const bool masked = !trace.keepsKeys() && maskRequestFrame(copy);
     trace.record(Clock::now(), TraceKind::Request, masked ? kTraceMasked : 0, port_, handle_, copy);
 }
 
 void ConnectionTrace::answered(std::span<const uint8_t> reply) {
     Trace& trace = Trace::instance();
+    if (asked_.empty()) asked_.emplace_back();
+    asked_.front().assign(asking_.begin(), asking_.end());
     if (tracing_ && trace.active()) {
         const auto now = Clock::now();
         // The line's bytes when the link gave them, else the answer alone.
         std::vector<uint8_t> bytes = line_.empty() ? std::vector<uint8_t>(reply.begin(), reply.end()) : line_;
-        bool masked = false;
-        if (!trace.keepsKeys() && !reply.empty()) {
-            const auto at = std::search(bytes.begin(), bytes.end(), reply.begin(), reply.end());
-            if (at != bytes.end())
-                masked = maskAnswerFrame(
-                    request_,
-                    std::span(bytes).subspan(static_cast<size_t>(at - bytes.begin()), reply.size()));
-        }
+        const bool masked = !trace.keepsKeys() && maskLineBytes(bytes, asked_);
         if (!bytes.empty())
             trace.record(now, TraceKind::Answer, masked ? kTraceMasked : 0, port_, handle_, bytes);
         if (reply.empty()) trace.record(now, TraceKind::Timeout, 0, port_, handle_, {});
     }
+    // Unanswered, its answer may still come, during a later exchange.
+    if (reply.empty() && answerCanCarryKeys(asked_.front())) {
+        if (asked_.size() > kMaxUnanswered) asked_.pop_back(); // the oldest
+        auto copy = asked_.front();
+        asked_.insert(asked_.begin() + 1, std::move(copy));
+    }
     tracing_ = false;
+    asking_ = {};
     line_.clear();
 }
 

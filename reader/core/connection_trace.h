@@ -29,12 +29,17 @@ public:
 
     // At most this many of the last bytes off the line are kept for one exchange.
     static constexpr size_t kMaxLineBytes = 64 * 1024;
+    // Requests that never had their answer and whose answer could hold a
+    // key, remembered so that their late answer is masked whenever it comes.
+    static constexpr size_t kMaxUnanswered = 16;
 
 private:
     int16_t port_;
     int32_t handle_ = 0;
-    bool tracing_ = false; // the exchange under way was recorded from its request on
-    std::vector<uint8_t> request_;
+    bool tracing_ = false;            // the exchange under way was recorded from its request on
+    std::span<const uint8_t> asking_; // the request under way, between sent() and answered()
+    // The exchange's request first, then the unanswered ones that may carry keys.
+    std::vector<std::vector<uint8_t>> asked_;
     std::vector<uint8_t> line_;
     std::vector<uint8_t> lastCommand_;
 };

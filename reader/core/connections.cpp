@@ -5,6 +5,7 @@
 #include "vqrf32.h"
 
 #include <cstdint>
+#include <random>
 
 namespace vq {
 
@@ -30,14 +31,18 @@ int16_t Connections::exchangeOnce(Connection& c, Op op, const std::vector<uint8_
     const Operation* row = findOperation(op);
     if (!row || !row->request.fits(payload.size())) return VQ_ERR_ARG;
     const uint8_t address = c.rs485 ? c.address : kBroadcastAddress;
+    Request request{address, op, payload, std::nullopt};
+    if (c.sequenced) request.sequence = c.sequence++;
     std::vector<uint8_t> frame;
-    if (!encode(Request{address, op, payload}, frame)) return VQ_ERR_ARG;
+    if (!encode(request, frame)) return VQ_ERR_ARG;
     c.trace.sent(frame);
     auto reply = c.link->exchange(frame);
     c.trace.answered(reply);
     if (reply.empty()) return VQ_ERR_LINK;
     auto response = decodeResponse(reply);
-    if (!response || response->op != op || response->address != address) return VQ_ERR_LINK;
+    if (!response || response->op != op || response->address != address ||
+        response->sequence != request.sequence)
+        return VQ_ERR_LINK;
     if (response->status != VQ_OK) return response->payload.empty() ? response->status : VQ_ERR_LINK;
     if (!row->response.fits(response->payload.size())) return VQ_ERR_LINK;
     if (answer) *answer = std::move(response->payload);
@@ -54,11 +59,19 @@ int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t addres
     c->rs485 = rs485;
     c->address = address;
 
+    // The greeting is a plain frame, which every generation hears; the
+    // reader's answer says whether the frames from now on carry a sequence number.
     std::vector<uint8_t> hello;
     int16_t st = exchange(*c, Op::Hello, {}, &hello);
-    if (st != VQ_OK || hello[0] != kProtocolGeneration) c->link->close();
-    if (st == VQ_ERR_LINK) return VQ_INIT_NO_ANSWER;
-    if (st != VQ_OK || hello[0] != kProtocolGeneration) return VQ_INIT_INCOMPATIBLE;
+    const bool spoken = st == VQ_OK && (hello[0] == kPlainGeneration || hello[0] == kProtocolGeneration);
+    if (!spoken) {
+        c->link->close();
+        return st == VQ_ERR_LINK ? VQ_INIT_NO_ANSWER : VQ_INIT_INCOMPATIBLE;
+    }
+    c->sequenced = hello[0] == kProtocolGeneration;
+    // A number of its own for each handle, so that a late answer to a handle
+    // closed on this line is not taken by the next one.
+    c->sequence = static_cast<uint8_t>(std::random_device{}());
 
     std::lock_guard lock(mutex_);
     if (open_.size() >= kMaxHandles) {

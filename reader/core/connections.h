@@ -49,6 +49,10 @@ private:
         bool rs485 = false;
         uint8_t address = kBroadcastAddress; // used in RS-485 mode only
         bool closed = false;
+        // From a reader of generation 2 on, every request carries the next
+        // number and only the answer that repeats it is taken.
+        bool sequenced = false;
+        uint8_t sequence = 0;
     };
     static int16_t exchange(Connection& c, Op op, const std::vector<uint8_t>& payload,
                             std::vector<uint8_t>* answer);

@@ -1,5 +1,7 @@
 #include "trace_masks.h"
 
+#include "vqproto/frame.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -7,9 +9,10 @@ namespace vq {
 
 namespace {
 
-constexpr size_t kRequestPayload = 5; // A5 addr op len(2)
-constexpr size_t kAnswerPayload = 7;  // 5A addr op status(2) len(2)
 constexpr size_t kCrc = 2;
+// Whole frames looked for in one record's line bytes; past them it is all
+// taken for noise, so that crafted noise costs a bounded time.
+constexpr size_t kMaxCandidates = 256;
 constexpr uint8_t kPasswordBlock = 8; // SHC1102 and FM11RF005 cards
 
 bool trailer(uint8_t block) {
@@ -32,9 +35,42 @@ bool zeroTrailerKeys(std::span<uint8_t> data) {
 }
 
 // A frame's payload: after its header, before its CRC.
-template <class Byte> std::span<Byte> payloadOf(std::span<Byte> frame, size_t offset) {
-    if (frame.size() < offset + kCrc) return {};
-    return frame.subspan(offset, frame.size() - offset - kCrc);
+template <class Byte> std::span<Byte> payloadOf(std::span<Byte> frame, size_t header) {
+    if (header == 0 || frame.size() < header + kCrc) return {};
+    return frame.subspan(header, frame.size() - header - kCrc);
+}
+
+std::span<const uint8_t> requestPayload(std::span<const uint8_t> request) {
+    return request.empty() ? request : payloadOf(request, requestHeaderSize(request[0]));
+}
+
+// A whole answer frame at `at`, of either form, with a good crc: its size, else 0.
+size_t answerFrameAt(std::span<const uint8_t> bytes, size_t at) {
+    const size_t header = responseHeaderSize(bytes[at]);
+    if (header == 0 || bytes.size() - at < header + kCrc) return 0;
+    const size_t len = static_cast<size_t>(bytes[at + header - 2] | bytes[at + header - 1] << 8);
+    if (len > kMaxPayload || bytes.size() - at < header + len + kCrc) return 0;
+    const auto frame = bytes.subspan(at, header + len + kCrc);
+    return decodeResponse(frame) ? frame.size() : 0;
+}
+
+// The operations whose answer may hold a key or password, depending on the block.
+bool answersWithKeys(Op op) {
+    return op == Op::Read || op == Op::ReadShc1102 || op == Op::ReadFm11rf005;
+}
+
+// The requests among `asked` that a whole answer frame may answer.
+std::vector<std::span<const uint8_t>> askersOf(std::span<const uint8_t> frame,
+                                               std::span<const std::vector<uint8_t>> asked) {
+    std::vector<std::span<const uint8_t>> askers;
+    for (const auto& request : asked) {
+        if (request.size() < 4 || request[2] != frame[2]) continue;
+        const bool sequenced = request[0] == kSequencedRequestStart;
+        if (sequenced != (frame[0] == kSequencedResponseStart)) continue;
+        if (sequenced && request[3] != frame[3]) continue;
+        askers.emplace_back(request);
+    }
+    return askers;
 }
 
 } // namespace
@@ -71,13 +107,55 @@ bool maskAnswerPayload(Op op, std::span<const uint8_t> asked, std::span<uint8_t>
 
 bool maskRequestFrame(std::span<uint8_t> frame) {
     if (frame.size() < 3) return false;
-    return maskRequestPayload(static_cast<Op>(frame[2]), payloadOf(frame, kRequestPayload));
+    return maskRequestPayload(static_cast<Op>(frame[2]), payloadOf(frame, requestHeaderSize(frame[0])));
 }
 
 bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer) {
+    if (request.size() < 3 || answer.empty()) return false;
+    return maskAnswerPayload(static_cast<Op>(request[2]), requestPayload(request),
+                             payloadOf(answer, responseHeaderSize(answer[0])));
+}
+
+bool answerCanCarryKeys(std::span<const uint8_t> request) {
     if (request.size() < 3) return false;
-    return maskAnswerPayload(static_cast<Op>(request[2]), payloadOf(request, kRequestPayload),
-                             payloadOf(answer, kAnswerPayload));
+    // A payload the size of the operation's longest answer, all of it keys if any is.
+    std::vector<uint8_t> probe(kMaxPayload, 0xFF);
+    return maskAnswerPayload(static_cast<Op>(request[2]), requestPayload(request), probe);
+}
+
+bool maskLineBytes(std::span<uint8_t> bytes, std::span<const std::vector<uint8_t>> asked) {
+    bool keysMayCome = false;
+    for (const auto& request : asked)
+        keysMayCome = keysMayCome || answerCanCarryKeys(request);
+
+    bool masked = false;
+    size_t candidates = 0;
+    size_t at = 0;
+    size_t noise = 0; // where the bytes that are no whole frame began
+    const auto zeroNoise = [&](size_t end) { masked = (keysMayCome && zero(bytes, noise, end)) || masked; };
+    while (at < bytes.size()) {
+        const size_t size = responseHeaderSize(bytes[at]) == 0 || ++candidates > kMaxCandidates
+                                ? 0
+                                : answerFrameAt(bytes, at);
+        if (size == 0) {
+            ++at;
+            continue;
+        }
+        zeroNoise(at);
+        const auto frame = bytes.subspan(at, size);
+        const auto askers = askersOf(frame, asked);
+        if (askers.empty()) {
+            // An answer to nothing we know of: when in doubt, its whole payload.
+            if (answersWithKeys(static_cast<Op>(frame[2])))
+                masked = zero(frame, responseHeaderSize(frame[0]), size - kCrc) || masked;
+        }
+        for (const auto& request : askers)
+            masked = maskAnswerFrame(request, frame) || masked;
+        at += size;
+        noise = at;
+    }
+    zeroNoise(bytes.size());
+    return masked;
 }
 
 bool maskApduCommand(std::span<uint8_t> apdu) {

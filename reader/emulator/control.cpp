@@ -128,7 +128,11 @@ bool setSettingsByte(int offset, uint8_t value) {
 }
 
 void setIncompatible(bool incompatible) {
-    locked([&](EmulatedReader& r) { return r.incompatible = incompatible; });
+    setProtocolGeneration(incompatible ? vq::kProtocolGeneration + 1 : vq::kProtocolGeneration);
+}
+
+void setProtocolGeneration(int generation) {
+    locked([&](EmulatedReader& r) { return r.generation = static_cast<uint8_t>(generation); });
 }
 
 FailCall failCall(const std::string& operation, int nth, int32_t result) {

@@ -67,7 +67,7 @@ void EmulatedReader::factoryReset() {
     baud_ = 115200;
     nextBaud_ = baud_;
     ownRateOnly_ = false;
-    incompatible = false;
+    generation = vq::kProtocolGeneration;
 }
 
 bool EmulatedReader::setSetting(size_t offset, uint8_t value) {
@@ -117,6 +117,7 @@ std::vector<uint8_t> EmulatedReader::receive(std::span<const uint8_t> frame, int
     std::lock_guard lock(mutex);
     auto request = vq::decodeRequest(frame);
     if (!request) return {};
+    if (request->sequence && generation < vq::kProtocolGeneration) return {};
     if (ownRateOnly_ && baud != baud_) return {};
     if (request->address != vq::kBroadcastAddress && request->address != address_) return {};
     vq::Response response = handle(*request);
@@ -127,9 +128,7 @@ std::vector<uint8_t> EmulatedReader::receive(std::span<const uint8_t> frame, int
 }
 
 vq::Response EmulatedReader::handle(const vq::Request& r) {
-    vq::Response resp;
-    resp.address = r.address;
-    resp.op = r.op;
+    vq::Response resp = vq::answerTo(r);
     // An unknown operation, or a payload of a size the operation never has,
     // is refused before anything happens.
     const vq::Operation* row = vq::findOperation(r.op);
@@ -143,7 +142,7 @@ vq::Response EmulatedReader::handle(const vq::Request& r) {
 
     switch (r.op) {
     case Op::Hello:
-        out.u8(incompatible ? static_cast<uint8_t>(vq::kProtocolGeneration + 1) : vq::kProtocolGeneration);
+        out.u8(generation);
         break;
     case Op::GetVersion:
         out.raw(std::span(reinterpret_cast<const uint8_t*>(version_.data()), version_.size()));

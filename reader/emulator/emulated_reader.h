@@ -51,7 +51,10 @@ public:
 
     std::mutex mutex; // held by receive() and by every control call
     Field field;
-    bool incompatible = false;
+    // The protocol generation it speaks: 1 knows no sequenced frames and
+    // stays silent on them, as a reader of that generation does; one the
+    // library does not know makes vq_init refuse it.
+    uint8_t generation = vq::kProtocolGeneration;
     std::string fieldConfigErrors;
 
 private:

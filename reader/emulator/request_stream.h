@@ -27,7 +27,7 @@ public:
 
 private:
     EmulatedReader& reader_;
-    vq::FrameSplitter splitter_{vq::kRequestStart};
+    vq::FrameSplitter splitter_{vq::Sender::Host};
 };
 
 } // namespace vqemu

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // As a byte stream, in pieces as a serial line delivers it: the last byte
     // sets the piece size.
-    vq::FrameSplitter requests(vq::kRequestStart), responses(vq::kResponseStart);
+    vq::FrameSplitter requests(vq::Sender::Host), responses(vq::Sender::Reader);
     vqemu::RequestStream line(reader);
     const size_t piece = size ? 1 + data[size - 1] % 16 : 1;
     for (size_t at = 0; at < size; at += piece) {

@@ -8,6 +8,7 @@ namespace {
 
 constexpr size_t kRequestHeader = 5;  // start, addr, op, len(2)
 constexpr size_t kResponseHeader = 7; // start, addr, op, status(2), len(2)
+constexpr size_t kSequence = 1;       // the sequence number after op, in the sequenced form
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
@@ -22,16 +23,41 @@ void finish(std::vector<uint8_t>& out) {
     put16(out, crc16(std::span<const uint8_t>(out).subspan(1)));
 }
 
-// Checks start byte, total length and crc; returns the payload length.
-std::optional<size_t> check(std::span<const uint8_t> f, uint8_t start, size_t header) {
-    if (f.size() < header + 2 || f[0] != start) return std::nullopt;
+// Checks total length and crc of a frame whose header is `header` bytes; returns the payload length.
+std::optional<size_t> check(std::span<const uint8_t> f, size_t header) {
+    if (header == 0 || f.size() < header + 2) return std::nullopt;
     size_t len = get16(f, header - 2);
     if (len > kMaxPayload || f.size() != header + len + 2) return std::nullopt;
     if (crc16(f.subspan(1, header - 1 + len)) != get16(f, header + len)) return std::nullopt;
     return len;
 }
 
+// Start byte, address, operation and, when given, the sequence number.
+void putHead(std::vector<uint8_t>& out, uint8_t plain, uint8_t sequenced, uint8_t address, Op op,
+             std::optional<uint8_t> sequence) {
+    out.push_back(sequence ? sequenced : plain);
+    out.push_back(address);
+    out.push_back(static_cast<uint8_t>(op));
+    if (sequence) out.push_back(*sequence);
+}
+
 } // namespace
+
+size_t requestHeaderSize(uint8_t start) {
+    return start == kRequestStart            ? kRequestHeader
+           : start == kSequencedRequestStart ? kRequestHeader + kSequence
+                                             : 0;
+}
+
+size_t responseHeaderSize(uint8_t start) {
+    return start == kResponseStart            ? kResponseHeader
+           : start == kSequencedResponseStart ? kResponseHeader + kSequence
+                                              : 0;
+}
+
+Response answerTo(const Request& request, int16_t status, std::vector<uint8_t> payload) {
+    return Response{request.address, request.op, status, std::move(payload), request.sequence};
+}
 
 uint16_t crc16(std::span<const uint8_t> data) {
     static constexpr auto table = [] {
@@ -53,10 +79,8 @@ uint16_t crc16(std::span<const uint8_t> data) {
 bool encode(const Request& r, std::vector<uint8_t>& out) {
     if (r.payload.size() > kMaxPayload) return false;
     out.clear();
-    out.reserve(kRequestHeader + r.payload.size() + 2);
-    out.push_back(kRequestStart);
-    out.push_back(r.address);
-    out.push_back(static_cast<uint8_t>(r.op));
+    out.reserve(kRequestHeader + kSequence + r.payload.size() + 2);
+    putHead(out, kRequestStart, kSequencedRequestStart, r.address, r.op, r.sequence);
     put16(out, static_cast<uint16_t>(r.payload.size()));
     out.insert(out.end(), r.payload.begin(), r.payload.end());
     finish(out);
@@ -66,10 +90,8 @@ bool encode(const Request& r, std::vector<uint8_t>& out) {
 bool encode(const Response& r, std::vector<uint8_t>& out) {
     if (r.payload.size() > kMaxPayload) return false;
     out.clear();
-    out.reserve(kResponseHeader + r.payload.size() + 2);
-    out.push_back(kResponseStart);
-    out.push_back(r.address);
-    out.push_back(static_cast<uint8_t>(r.op));
+    out.reserve(kResponseHeader + kSequence + r.payload.size() + 2);
+    putHead(out, kResponseStart, kSequencedResponseStart, r.address, r.op, r.sequence);
     put16(out, static_cast<uint16_t>(r.status));
     put16(out, static_cast<uint16_t>(r.payload.size()));
     out.insert(out.end(), r.payload.begin(), r.payload.end());
@@ -78,32 +100,55 @@ bool encode(const Response& r, std::vector<uint8_t>& out) {
 }
 
 std::optional<Request> decodeRequest(std::span<const uint8_t> f) {
-    auto len = check(f, kRequestStart, kRequestHeader);
+    const size_t header = f.empty() ? 0 : requestHeaderSize(f[0]);
+    auto len = check(f, header);
     if (!len) return std::nullopt;
     Request r;
     r.address = f[1];
     r.op = static_cast<Op>(f[2]);
-    r.payload.assign(f.begin() + kRequestHeader, f.begin() + static_cast<ptrdiff_t>(kRequestHeader + *len));
+    if (f[0] == kSequencedRequestStart) r.sequence = f[3];
+    r.payload.assign(f.begin() + static_cast<ptrdiff_t>(header),
+                     f.begin() + static_cast<ptrdiff_t>(header + *len));
     return r;
 }
 
 std::optional<Response> decodeResponse(std::span<const uint8_t> f) {
-    auto len = check(f, kResponseStart, kResponseHeader);
+    const size_t header = f.empty() ? 0 : responseHeaderSize(f[0]);
+    auto len = check(f, header);
     if (!len) return std::nullopt;
     Response r;
     r.address = f[1];
     r.op = static_cast<Op>(f[2]);
-    r.status = static_cast<int16_t>(get16(f, 3));
-    r.payload.assign(f.begin() + kResponseHeader, f.begin() + static_cast<ptrdiff_t>(kResponseHeader + *len));
+    const size_t at = f[0] == kSequencedResponseStart ? 4 : 3;
+    if (at == 4) r.sequence = f[3];
+    r.status = static_cast<int16_t>(get16(f, at));
+    r.payload.assign(f.begin() + static_cast<ptrdiff_t>(header),
+                     f.begin() + static_cast<ptrdiff_t>(header + *len));
     return r;
 }
 
-FrameSplitter::FrameSplitter(uint8_t startByte)
-    : start_(startByte), header_(startByte == kRequestStart ? kRequestHeader : kResponseHeader) {}
+bool answersRequest(std::span<const uint8_t> response, std::span<const uint8_t> request) {
+    if (response.size() < 4 || request.size() < 4) return false;
+    if (response[1] != request[1] || response[2] != request[2]) return false;
+    const bool sequenced = request[0] == kSequencedRequestStart;
+    if (sequenced != (response[0] == kSequencedResponseStart)) return false;
+    return !sequenced || response[3] == request[3];
+}
+
+FrameSplitter::FrameSplitter(Sender sender)
+    : sender_(sender), forms_{sender == Sender::Host ? Form{kRequestStart, kRequestHeader, {}}
+                                                     : Form{kResponseStart, kResponseHeader, {}},
+                              sender == Sender::Host
+                                  ? Form{kSequencedRequestStart, kRequestHeader + kSequence, {}}
+                                  : Form{kSequencedResponseStart, kResponseHeader + kSequence, {}}} {}
 
 std::span<const uint8_t> FrameSplitter::bytesAt(uint64_t start, uint64_t end) const {
     return std::span<const uint8_t>(buffer_).subspan(static_cast<size_t>(start - base_),
                                                      static_cast<size_t>(end - start));
+}
+
+bool FrameSplitter::waiting() const {
+    return !awaitingEnd_.empty() || !forms_[0].awaitingLength.empty() || !forms_[1].awaitingLength.empty();
 }
 
 std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> bytes) {
@@ -117,32 +162,36 @@ std::vector<std::vector<uint8_t>> FrameSplitter::feed(std::span<const uint8_t> b
 void FrameSplitter::take(uint8_t byte, std::vector<std::vector<uint8_t>>& frames) {
     buffer_.push_back(byte);
     const uint64_t size = base_ + buffer_.size();
-    if (byte == start_) awaitingLength_.push(size - 1);
-    // Headers are all the same size, so they complete in the order they began.
-    while (!awaitingLength_.empty() && awaitingLength_.front() + header_ <= size) {
-        uint64_t start = awaitingLength_.front();
-        awaitingLength_.pop();
-        size_t len = get16(bytesAt(start, start + header_), header_ - 2);
-        if (len <= kMaxPayload) awaitingEnd_.push({start + header_ + len + 2, start});
+    for (Form& form : forms_) {
+        if (byte == form.start) form.awaitingLength.push(size - 1);
+        // The headers of one form are all the same size, so they complete in the order they began.
+        while (!form.awaitingLength.empty() && form.awaitingLength.front() + form.header <= size) {
+            uint64_t start = form.awaitingLength.front();
+            form.awaitingLength.pop();
+            size_t len = get16(bytesAt(start, start + form.header), form.header - 2);
+            if (len <= kMaxPayload) awaitingEnd_.push({start + form.header + len + 2, start});
+        }
     }
     while (!awaitingEnd_.empty() && awaitingEnd_.top().end <= size) {
         Candidate c = awaitingEnd_.top();
         awaitingEnd_.pop();
         ++checked_;
         auto f = bytesAt(c.start, c.end);
-        if (!check(f, start_, header_)) continue;
+        const size_t header = sender_ == Sender::Host ? requestHeaderSize(f[0]) : responseHeaderSize(f[0]);
+        if (!check(f, header)) continue;
         frames.emplace_back(f.begin(), f.end());
         // Every other candidate began before this frame's end.
-        awaitingLength_ = {};
+        for (Form& form : forms_)
+            form.awaitingLength = {};
         awaitingEnd_ = {};
     }
-    if (awaitingLength_.empty() && awaitingEnd_.empty()) {
+    if (!waiting()) {
         base_ = size;
         buffer_.clear();
         return;
     }
     // A candidate still waiting began at most one longest frame ago.
-    const size_t keep = header_ + kMaxPayload + 2;
+    const size_t keep = kResponseHeader + kSequence + kMaxPayload + 2;
     if (buffer_.size() >= 2 * keep) {
         const size_t drop = buffer_.size() - keep;
         buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(drop));

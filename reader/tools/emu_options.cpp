@@ -9,7 +9,7 @@ namespace vqemu {
 
 const char kEmuUsage[] =
     R"(Usage: vqrf32-emu [--pty | --device PATH | --tcp HOST:PORT | --rfc2217 HOST:PORT]
-                  [--baud RATE] [--address N] [--cards LIST]
+                  [--baud RATE] [--address N] [--generation N] [--cards LIST]
        vqrf32-emu --vpcd HOST:PORT [--cards LIST]
 
 The emulated reader of libvqrf32 on a serial line, for the library and the
@@ -34,6 +34,10 @@ program to open like a reader on a COM port.
                    an answer is complete no sooner than request and answer
                    could have crossed at 10 bits a byte
   --address N      its RS-485 address, 0-254 (default 1); 255 reaches it too
+  --generation N   the protocol generation it speaks: 2 (the default), whose
+                   answers repeat each request's sequence number, or 1, a
+                   reader of the first generation: no sequence numbers, and
+                   silent on a frame that carries one
   --cards LIST     the cards in its field and seats, as VQRF32_EMU_CARDS:
                    m1,s70:0A1B2C3D,m1:@card.bin,typeb,sam2:empty (empty: no
                    card in the field; without the option: VQRF32_EMU_CARDS,
@@ -65,6 +69,8 @@ with "ok COMMAND" (or "unknown COMMAND"):
   silent     no answer until "answer"
   answer     answers again
   vanish     the program ends as soon as the next request arrives, unanswered
+  late MS    the next answer goes on the line MS milliseconds late (0-60000);
+             requests that come meanwhile are answered after it, in order
   hangup     (--tcp, --rfc2217) the client's connection ends now, as a
              dropped link; the next client is taken as usual
   power      as SIGUSR1
@@ -149,6 +155,13 @@ std::optional<EmuOptions> parseEmuOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.address = static_cast<uint8_t>(a);
+        } else if (arg == "--generation") {
+            if (!take()) return std::nullopt;
+            if (value != "1" && value != "2") {
+                error = "not a protocol generation the reader can speak (1 or 2): " + std::string(value);
+                return std::nullopt;
+            }
+            o.generation = static_cast<uint8_t>(value[0] - '0');
         } else if (arg == "--vpcd") {
             if (!take()) return std::nullopt;
             if (!hostAndPort(value, false)) {

@@ -13,6 +13,7 @@ struct EmuOptions {
     bool rfc2217 = false;             // the server speaks RFC 2217
     int32_t baud = 115200;            // the reader's own rate
     uint8_t address = 1;              // its RS-485 address
+    uint8_t generation = 2;           // the protocol generation it speaks (1: no sequence numbers)
     std::optional<std::string> cards; // VQRF32_EMU_CARDS syntax; unset: the environment's
     std::string vpcd;                 // HOST:PORT of a vpcd reader slot: a card in a PC/SC reader instead
     bool help = false;

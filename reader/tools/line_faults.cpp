@@ -1,5 +1,7 @@
 #include "line_faults.h"
 
+#include <charconv>
+
 namespace vqemu {
 
 namespace {
@@ -11,7 +13,14 @@ constexpr uint8_t kNoise[] = {0x00, 0x5A, 0x01, 0x33, 0x00, 0x00, 0x10, 0x00, 0x
 } // namespace
 
 bool LineFaults::command(std::string_view name) {
-    if (name == "corrupt")
+    if (name.starts_with("late ")) {
+        const auto value = name.substr(5);
+        unsigned ms = 0;
+        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+        if (ec != std::errc() || end != value.data() + value.size() || ms > 60000) return false;
+        late_ = std::chrono::milliseconds(ms);
+        next_ = Next::Late;
+    } else if (name == "corrupt")
         next_ = Next::Corrupt;
     else if (name == "truncate")
         next_ = Next::Truncate;
@@ -36,6 +45,7 @@ std::vector<uint8_t> LineFaults::shape(std::vector<uint8_t> answer) {
     if (silent_ || answer.empty()) return {};
     const Next fault = next_;
     next_ = Next::None;
+    lateness_ = fault == Next::Late ? late_ : std::chrono::milliseconds(0);
     switch (fault) {
     case Next::Corrupt:
         answer.back() ^= 0x5A;

@@ -19,7 +19,10 @@ public:
     std::string name() const override { return path_; }
     int fd() const override { return port_.fd(); }
     std::optional<size_t> read(std::span<uint8_t> into) override;
-    void write(std::span<const uint8_t> bytes) override { port_.write(bytes); }
+    // A host that reads nothing for a second is not waited for.
+    void write(std::span<const uint8_t> bytes) override {
+        port_.write(bytes, vq::SerialPort::Clock::now() + std::chrono::seconds(1));
+    }
     int32_t baud() const override { return pty_ ? port_.baud() : ownBaud_; }
     void readerBaud(int32_t baud) override;
 

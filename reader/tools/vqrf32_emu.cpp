@@ -244,6 +244,7 @@ int main(int argc, char** argv) {
     }
     if (!options->vpcd.empty()) return serveVpcd(reader, options->vpcd);
     reader.setAddress(options->address);
+    reader.generation = options->generation;
     reader.listenAt(options->baud);
     int32_t ownBaud = options->baud;
 
@@ -324,7 +325,8 @@ int main(int argc, char** argv) {
             if (faults.vanishes()) _exit(0); // unplugged in the middle of an operation
             auto out = faults.shape(std::move(exchange.answer));
             // Not before request and answer could have crossed a line at this rate.
-            const auto done = arrival + vq::wireTime(exchange.requestSize + out.size(), lineBaud);
+            const auto done =
+                arrival + vq::wireTime(exchange.requestSize + out.size(), lineBaud) + faults.lateness();
             std::this_thread::sleep_until(done);
             if (!out.empty()) line->write(out);
             arrival = done;

@@ -54,6 +54,7 @@ _vqrf32_emu() {
     _init_completion || return
     case $prev in
         --baud | --address) _taplab_reader_option "$prev"; return ;;
+        --generation) mapfile -t COMPREPLY < <(compgen -W "1 2" -- "$cur"); return ;;
         --device) _filedir; return ;;
         --tcp | --rfc2217 | --vpcd) return ;;
         --cards)
@@ -64,7 +65,7 @@ _vqrf32_emu() {
             return
             ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W "--pty --device --tcp --rfc2217 --baud --address --cards --vpcd --help" -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W "--pty --device --tcp --rfc2217 --baud --address --generation --cards --vpcd --help" -- "$cur")
 }
 
 complete -F _taplab_run taplab-run

@@ -153,6 +153,26 @@ TEST_P(EveryServer, ASilentReaderTimesOutWithTheNetworkAllowance) {
     EXPECT_EQ(vq_exit(h), VQ_OK);
 }
 
+// A read answered after its time-out, through the server: the late answer
+// comes during the next read and is skipped; every read gives its own block.
+TEST_P(EveryServer, ALateAnswerIsNeverTakenForTheNextRequests) {
+    ASSERT_NO_FATAL_FAILURE(serve(GetParam(), {"--cards", "m1"}));
+    const int32_t h = vq_init(kCom3, 115200);
+    ASSERT_GT(h, 0);
+    uint32_t serial = 0;
+    ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
+    ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+    ASSERT_EQ(vq_write_hex(h, 5, "05050505050505050505050505050505"), VQ_OK);
+    ASSERT_TRUE(emulator().command("late 1000"));
+    char text[VQ_BLOCK_HEX_SIZE];
+    EXPECT_EQ(vq_read_hex(h, 5, text), VQ_ERR_LINK);
+    ASSERT_EQ(vq_read_hex(h, 6, text), VQ_OK);
+    EXPECT_STREQ(text, "00000000000000000000000000000000");
+    ASSERT_EQ(vq_read_hex(h, 5, text), VQ_OK);
+    EXPECT_STREQ(text, "05050505050505050505050505050505");
+    EXPECT_EQ(vq_exit(h), VQ_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, EveryServer,
                          ::testing::Values(Server::Ser2netRaw, Server::Ser2netRfc2217, Server::EmuTcp,
                                            Server::EmuRfc2217),

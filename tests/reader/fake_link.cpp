@@ -5,7 +5,7 @@
 
 std::vector<uint8_t> answer(const vq::Request& r, int16_t status, std::vector<uint8_t> payload) {
     std::vector<uint8_t> out;
-    vq::encode(vq::Response{r.address, r.op, status, std::move(payload)}, out);
+    vq::encode(vq::answerTo(r, status, std::move(payload)), out);
     return out;
 }
 

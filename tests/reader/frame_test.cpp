@@ -47,6 +47,58 @@ TEST(Frames, RoundTripBothDirections) {
     EXPECT_FALSE(encode(rs, bytes)); // longer than any frame may be
 }
 
+// The sequenced form carries its number after the operation code, and the
+// answer repeats it; the worked examples of the protocol page are these bytes.
+TEST(Frames, SequencedFramesCarryTheirNumber) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(encode(Request{kBroadcastAddress, Op::Read, {4}, 0x2C}, bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xA6, 0xFF, 0x33, 0x2C, 0x01, 0x00, 0x04, 0x5B, 0xB7}));
+    auto rq = decodeRequest(bytes);
+    ASSERT_TRUE(rq);
+    EXPECT_EQ(rq->sequence, 0x2C);
+    EXPECT_EQ(rq->payload, std::vector<uint8_t>{4});
+
+    ASSERT_TRUE(encode(answerTo(*rq, 6), bytes));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x59, 0xFF, 0x33, 0x2C, 0x06, 0x00, 0x00, 0x00, 0xD5, 0x11}));
+    auto rs = decodeResponse(bytes);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->sequence, 0x2C);
+    EXPECT_EQ(rs->status, 6);
+    EXPECT_FALSE(decodeRequest(bytes));
+
+    // A plain request is answered plainly.
+    ASSERT_TRUE(encode(Request{1, Op::Beep, {10, 0}}, bytes));
+    auto plain = decodeRequest(bytes);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain->sequence);
+    EXPECT_FALSE(answerTo(*plain).sequence);
+}
+
+TEST(Frames, AnAnswerIsItsRequestsOnlyWithItsNumber) {
+    const auto frame = [](auto message) {
+        std::vector<uint8_t> bytes;
+        encode(message, bytes);
+        return bytes;
+    };
+    const auto read5 = frame(Request{kBroadcastAddress, Op::Read, {5}, 7});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> answer;
+        bool answers;
+    } cases[] = {
+        {"its own", frame(Response{kBroadcastAddress, Op::Read, 0, std::vector<uint8_t>(16), 7}), true},
+        {"a late one", frame(Response{kBroadcastAddress, Op::Read, 0, std::vector<uint8_t>(16), 6}), false},
+        {"a plain one", frame(Response{kBroadcastAddress, Op::Read, 0, std::vector<uint8_t>(16)}), false},
+        {"another operation's", frame(Response{kBroadcastAddress, Op::Beep, 0, {}, 7}), false},
+        {"another reader's", frame(Response{3, Op::Read, 0, std::vector<uint8_t>(16), 7}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(answersRequest(c.answer, read5), c.answers) << c.what;
+    const auto plainRead = frame(Request{kBroadcastAddress, Op::Read, {5}, std::nullopt});
+    EXPECT_TRUE(answersRequest(cases[2].answer, plainRead));
+    EXPECT_FALSE(answersRequest(cases[0].answer, plainRead));
+}
+
 TEST(Frames, DamagedFramesAreRejected) {
     std::vector<uint8_t> good;
     ASSERT_TRUE(encode(Request{1, Op::Beep, {10, 0}}, good));
@@ -71,7 +123,7 @@ TEST(Frames, SplitterFindsFramesInAByteStream) {
     stream.push_back(0x13);
     stream.insert(stream.end(), b.begin(), b.end());
 
-    FrameSplitter splitter(kResponseStart);
+    FrameSplitter splitter(Sender::Reader);
     auto frames = feedByteByByte(splitter, stream);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0], a);
@@ -86,12 +138,24 @@ TEST(Frames, SplitterFindsFramesInAByteStream) {
     EXPECT_EQ(found[0], a);
 }
 
+TEST(Frames, SplitterFindsBothFormsInOneStream) {
+    std::vector<uint8_t> plain, sequenced;
+    ASSERT_TRUE(encode(Response{1, Op::Read, 0, std::vector<uint8_t>(16, 0x59)}, plain));
+    ASSERT_TRUE(encode(Response{1, Op::Read, 0, std::vector<uint8_t>(16, 0x5A), 0x59}, sequenced));
+    std::vector<uint8_t> stream = {0x59, 0x00};
+    for (const auto& f : {sequenced, plain, sequenced})
+        stream.insert(stream.end(), f.begin(), f.end());
+    FrameSplitter splitter(Sender::Reader);
+    const auto frames = feedByteByByte(splitter, stream);
+    EXPECT_EQ(frames, (std::vector<std::vector<uint8_t>>{sequenced, plain, sequenced}));
+}
+
 TEST(Frames, NoiseAnnouncingALongFrameDoesNotHoldBackARealOne) {
     std::vector<uint8_t> frame;
     ASSERT_TRUE(encode(Request{1, Op::Beep, {10, 0}}, frame));
     std::vector<uint8_t> stream = {0xA5, 0x00, 0x00, 0xFF, 0x03}; // "1023 bytes follow"
     stream.insert(stream.end(), frame.begin(), frame.end());
-    FrameSplitter splitter(kRequestStart);
+    FrameSplitter splitter(Sender::Host);
     auto found = feedByteByByte(splitter, stream);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0], frame);
@@ -107,7 +171,7 @@ std::vector<uint8_t> craftedNoise(size_t size) {
 }
 
 TEST(Frames, SplitterChecksEachCandidateOnce) {
-    FrameSplitter splitter(kResponseStart);
+    FrameSplitter splitter(Sender::Reader);
     auto noise = craftedNoise(8000);
     EXPECT_TRUE(feedByteByByte(splitter, noise).empty());
     auto starts = static_cast<uint64_t>(std::count(noise.begin(), noise.end(), kResponseStart));
@@ -129,11 +193,11 @@ TEST(Frames, SplitterGivesTheSameFramesHoweverTheStreamIsCut) {
         for (int i = 0; i < 9; ++i)
             stream.push_back(static_cast<uint8_t>(rng()));
     }
-    FrameSplitter whole(kResponseStart);
+    FrameSplitter whole(Sender::Reader);
     auto expected = whole.feed(stream);
     ASSERT_EQ(expected.size(), 3u);
     for (int round = 0; round < 20; ++round) {
-        FrameSplitter cut(kResponseStart);
+        FrameSplitter cut(Sender::Reader);
         std::vector<std::vector<uint8_t>> frames;
         for (size_t at = 0; at < stream.size();) {
             size_t piece = std::min<size_t>(1 + rng() % 40, stream.size() - at);

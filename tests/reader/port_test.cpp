@@ -77,6 +77,26 @@ TEST(Port, IncompatibleReaderGivesMinus115) {
     vqemu::reset();
 }
 
+// A reader of the first generation knows no sequence numbers: it is still
+// opened and used, with plain frames; one of a generation to come is refused.
+TEST(Port, EveryGenerationTheLibrarySpeaksIsOpenedOthersRefused) {
+    const struct {
+        int generation;
+        int32_t opened; // 1: a handle
+    } cases[] = {{1, 1}, {2, 1}, {0, VQ_INIT_INCOMPATIBLE}, {3, VQ_INIT_INCOMPATIBLE}};
+    for (const auto& c : cases) {
+        vqemu::reset();
+        vqemu::setProtocolGeneration(c.generation);
+        const int32_t h = vq_init(VQRF32_USB, 115200);
+        EXPECT_EQ(h > 0 ? 1 : h, c.opened) << "generation " << c.generation;
+        if (h <= 0) continue;
+        uint32_t serial = 0;
+        EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK) << "generation " << c.generation;
+        EXPECT_EQ(vq_exit(h), VQ_OK);
+    }
+    vqemu::reset();
+}
+
 TEST(Port, BusReaderAnswersOnlyAtItsBaudRateAndAddress) {
     vqemu::reset();
     vqemu::answerOnlyAtBaud(9600);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 using namespace vq;
@@ -118,6 +119,91 @@ TEST(TraceMasks, AKeyReadBackBecomesZerosAndOtherBlocksStay) {
     EXPECT_TRUE(maskAnswerFrame(request(Op::ReadShc1102, {8}), password));
     EXPECT_EQ(std::vector<uint8_t>(password.begin() + 7, password.end() - 2),
               (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+std::vector<uint8_t> sequencedRequest(Op op, std::vector<uint8_t> payload, uint8_t sequence) {
+    std::vector<uint8_t> frame;
+    encode(Request{kBroadcastAddress, op, std::move(payload), sequence}, frame);
+    return frame;
+}
+
+std::vector<uint8_t> sequencedAnswer(Op op, std::vector<uint8_t> payload, uint8_t sequence) {
+    std::vector<uint8_t> frame;
+    encode(Response{kBroadcastAddress, op, 0, std::move(payload), sequence}, frame);
+    return frame;
+}
+
+// The frame with another payload of the same size and its crc as it was: masking keeps crcs.
+std::vector<uint8_t> withPayload(std::vector<uint8_t> frame, const std::vector<uint8_t>& payload) {
+    std::copy(payload.begin(), payload.end(), frame.end() - 2 - static_cast<std::ptrdiff_t>(payload.size()));
+    return frame;
+}
+
+std::vector<uint8_t> joined(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+bool holdsKey(const std::vector<uint8_t>& bytes) {
+    const std::vector<uint8_t> keyA{1, 2, 3, 4, 5, 6}, keyB{11, 12, 13, 14, 15, 16};
+    return std::search(bytes.begin(), bytes.end(), keyA.begin(), keyA.end()) != bytes.end() ||
+           std::search(bytes.begin(), bytes.end(), keyB.begin(), keyB.end()) != bytes.end();
+}
+
+// What comes off a line during one exchange, late answers, garbled and cut
+// ones among it: no key byte stays, and what holds none is left as it came.
+TEST(TraceMasks, LineBytesLoseEveryKeyWhateverArrives) {
+    const std::vector<uint8_t> data(16, 0x44);
+    const auto readData = sequencedRequest(Op::Read, {6}, 21);
+    const auto readTrailer = sequencedRequest(Op::Read, {7}, 20);
+    const auto lateTrailer = sequencedAnswer(Op::Read, trailer(), 20);
+    const auto dataAnswer = sequencedAnswer(Op::Read, data, 21);
+    auto corrupted = sequencedAnswer(Op::Read, trailer(), 20);
+    corrupted.back() ^= 0x5A;
+    const auto cut = std::vector<uint8_t>(lateTrailer.begin(), lateTrailer.end() - 5);
+    const auto cutData = std::vector<uint8_t>(dataAnswer.begin(), dataAnswer.end() - 5);
+    const std::vector<uint8_t> noise{0x00, 0x59, 0x13};
+    const auto beep = sequencedRequest(Op::Beep, {1, 0}, 22);
+
+    const struct {
+        const char* what;
+        std::vector<std::vector<uint8_t>> asked; // the exchange's request first
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> shown; // empty: every byte zero
+    } cases[] = {
+        {"a late trailer answer before the data block's own",
+         {readData, readTrailer},
+         joined({lateTrailer, dataAnswer}),
+         joined({withPayload(lateTrailer, maskedTrailer()), dataAnswer})},
+        {"a late answer to a request no longer remembered: its whole payload",
+         {readData},
+         joined({lateTrailer, dataAnswer}),
+         joined({withPayload(lateTrailer, std::vector<uint8_t>(16, 0)), dataAnswer})},
+        {"a plain answer does not say its block: masked as a trailer when one is pending",
+         {request(Op::Read, {6}), request(Op::Read, {7})},
+         answer(Op::Read, trailer()),
+         withPayload(answer(Op::Read, trailer()), maskedTrailer())},
+        {"a corrupted trailer answer", {readTrailer}, corrupted, {}},
+        {"a trailer answer cut short", {readTrailer}, cut, {}},
+        {"noise around a trailer answer",
+         {readTrailer},
+         joined({noise, lateTrailer, noise}),
+         joined({{0, 0, 0}, withPayload(lateTrailer, maskedTrailer()), {0, 0, 0}})},
+        {"nothing that can hold a key is asked: noise stays",
+         {beep},
+         joined({noise, cutData}),
+         joined({noise, cutData})},
+    };
+    for (const auto& c : cases) {
+        auto bytes = c.bytes;
+        const bool masked = maskLineBytes(bytes, c.asked);
+        EXPECT_FALSE(holdsKey(bytes)) << c.what;
+        const auto shown = c.shown.empty() ? std::vector<uint8_t>(bytes.size(), 0) : c.shown;
+        EXPECT_EQ(bytes, shown) << c.what;
+        EXPECT_EQ(masked, bytes != c.bytes) << c.what;
+    }
 }
 
 TEST(TraceMasks, ApdusThatCarryKeys) {

@@ -233,6 +233,42 @@ INSTANTIATE_TEST_SUITE_P(Table, LineFaultTest,
                                            FaultCase{"noise", VQ_OK}),
                          [](const auto& param) { return std::string(param.param.command); });
 
+// A read answered after its time-out: the late answer comes right after
+// the next request, and is never taken for that request's answer. Each call
+// gives its own block's data or a failure, never another block's.
+TEST_F(SerialTest, ALateAnswerIsNeverTakenForTheNextRequests) {
+    auto& emu = start(kCom3, {"--cards", "m1"});
+    const int32_t h = vq_init(kCom3, 115200);
+    ASSERT_GT(h, 0);
+    uint32_t serial = 0;
+    ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
+    ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+    const char* blocks[] = {"04040404040404040404040404040404", "05050505050505050505050505050505",
+                            "06060606060606060606060606060606"};
+    for (int b = 0; b < 3; ++b)
+        ASSERT_EQ(vq_write_hex(h, static_cast<uint8_t>(4 + b), blocks[b]), VQ_OK);
+
+    ASSERT_TRUE(emu.command("late 700"));
+    char text[VQ_BLOCK_HEX_SIZE];
+    EXPECT_EQ(vq_read_hex(h, 5, text), VQ_ERR_LINK);
+    for (int b : {2, 0, 1}) {
+        ASSERT_EQ(vq_read_hex(h, static_cast<uint8_t>(4 + b), text), VQ_OK) << "block " << 4 + b;
+        EXPECT_STREQ(text, blocks[b]);
+    }
+    EXPECT_EQ(vq_exit(h), VQ_OK);
+}
+
+// A reader of the first generation on a line: opened, and used with plain frames.
+TEST_F(SerialTest, AReaderOfTheFirstGenerationStillWorks) {
+    start(kCom3, {"--cards", "m1:0A1B2C3D", "--generation", "1"});
+    const int32_t h = vq_init(kCom3, 115200);
+    ASSERT_GT(h, 0);
+    uint32_t serial = 0;
+    EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK);
+    EXPECT_EQ(serial, 0x0A1B2C3Du);
+    EXPECT_EQ(vq_exit(h), VQ_OK);
+}
+
 TEST_F(SerialTest, ASilentReaderTimesOutUntilItAnswersAgain) {
     auto& emu = start(kCom3, {});
     int32_t h = vq_init(kCom3, 115200);

@@ -131,4 +131,54 @@ TEST_F(TraceDecode, FaultsOnASerialLineShowAsSuch) {
     EXPECT_EQ(tshark(trace, "-Y '_ws.malformed || _ws.lua.error'").size(), 0u);
 }
 
+// A trailer whose key B the card shows when read (access bits FF 07 80):
+// read through every kind of line while its answer arrives corrupted, cut
+// short or late, the key never reaches the trace.
+TEST_F(TraceDecode, KeyBReadBackNeverReachesTheTraceWhateverTheLineDoes) {
+    const uint8_t keyB[] = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        std::string prefix; // before what vqrf32-emu prints
+    } lines[] = {
+        {"pseudo-terminal", {"--pty"}, ""},
+        {"raw TCP", {"--tcp", "127.0.0.1:0"}, "tcp:"},
+        {"RFC 2217", {"--rfc2217", "127.0.0.1:0"}, "rfc2217:"},
+    };
+    for (const auto& line : lines) {
+        auto options = line.options;
+        options.insert(options.end(), {"--cards", "m1"});
+        vqemu::EmuProcess emu(options);
+        ASSERT_TRUE(emu.started()) << line.name;
+        setenv("VQRF32_COM1", (line.prefix + emu.path()).c_str(), 1);
+        const int32_t h = vq_init(0, 115200);
+        ASSERT_GT(h, 0) << line.name;
+        uint32_t serial = 0;
+        ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
+        ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
+        ASSERT_EQ(vq_write_hex(h, 7, "5E2D9C417A0BFF078069B0B1B2B3B4B5"), VQ_OK) << line.name;
+
+        ASSERT_EQ(vq_trace_start(trace.c_str(), 0), VQ_OK);
+        char text[VQ_BLOCK_HEX_SIZE];
+        ASSERT_EQ(vq_read_hex(h, 7, text), VQ_OK);
+        EXPECT_STREQ(text, "000000000000FF078069B0B1B2B3B4B5") << "the card shows key B";
+        for (const char* fault : {"corrupt", "truncate", "noise", "late 1000"}) {
+            ASSERT_TRUE(emu.command(fault)) << fault;
+            vq_read_hex(h, 7, text);
+            // The late answer comes during this one (after the time-out of a network link too).
+            EXPECT_EQ(vq_read_hex(h, 6, text), VQ_OK) << line.name << ", " << fault;
+            EXPECT_STREQ(text, "00000000000000000000000000000000")
+                << "block 6's own data, never the trailer's";
+        }
+        vq_trace_stop();
+        vq_exit(h);
+        unsetenv("VQRF32_COM1");
+
+        const std::string bytes = fileBytes(trace);
+        EXPECT_EQ(bytes.find(std::string(std::begin(keyB), std::end(keyB))), std::string::npos) << line.name;
+        EXPECT_FALSE(tshark(trace, "-Y vqrf32.late").empty()) << line.name << ": the late answer shows";
+        EXPECT_EQ(tshark(trace, "-Y '_ws.malformed || _ws.lua.error'").size(), 0u) << line.name;
+    }
+}
+
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace vq {
 
-bool ComPortClient::take(std::span<const uint8_t> raw) {
+bool ComPortClient::take(std::span<const uint8_t> raw, Clock::time_point deadline) {
     std::vector<telnet::Command> commands;
     decoder_.feed(raw, data_, commands);
     std::vector<uint8_t> reply;
@@ -17,19 +17,20 @@ bool ComPortClient::take(std::span<const uint8_t> raw) {
             rate_ = telnet::value32(std::span(c.payload).subspan(1));
         }
     }
-    return reply.empty() || tcp_.write(reply);
+    return reply.empty() || tcp_.write(reply, deadline);
 }
 
 bool ComPortClient::waitForMore(Clock::time_point deadline) {
+    if (Clock::now() >= deadline) return false;
     std::array<uint8_t, 512> raw;
     auto n = tcp_.read(raw, deadline);
-    return n && *n > 0 && take(std::span(raw).first(*n));
+    return n && *n > 0 && take(std::span(raw).first(*n), deadline);
 }
 
 bool ComPortClient::setLine(int32_t baud, Clock::time_point deadline) {
     std::vector<uint8_t> out;
     negotiation_.appendOffer(out);
-    if (!tcp_.write(out)) return false;
+    if (!tcp_.write(out, deadline)) return false;
     while (!negotiation_.localOn(telnet::kComPort))
         if (negotiation_.localRefused(telnet::kComPort) || !waitForMore(deadline)) return false;
 
@@ -40,7 +41,7 @@ bool ComPortClient::setLine(int32_t baud, Clock::time_point deadline) {
     telnet::appendComPort(out, telnet::kSetParity, telnet::kParityNone);
     telnet::appendComPort(out, telnet::kSetStopSize, telnet::kOneStopBit);
     telnet::appendComPort(out, telnet::kSetControl, telnet::kNoFlowControl);
-    if (!tcp_.write(out)) return false;
+    if (!tcp_.write(out, deadline)) return false;
     while (!rate_)
         if (!waitForMore(deadline)) return false;
     // A server that cannot run its line at the rate keeps another and says
@@ -48,19 +49,19 @@ bool ComPortClient::setLine(int32_t baud, Clock::time_point deadline) {
     return *rate_ == static_cast<uint32_t>(baud);
 }
 
-void ComPortClient::flushInput() {
+void ComPortClient::flushInput(Clock::time_point deadline) {
     std::array<uint8_t, 512> raw;
-    for (;;) {
+    while (Clock::now() < deadline) {
         auto n = tcp_.readAvailable(raw);
-        if (!n || *n == 0 || !take(std::span(raw).first(*n))) break;
+        if (!n || *n == 0 || !take(std::span(raw).first(*n), deadline)) break;
     }
     data_.clear();
 }
 
-bool ComPortClient::write(std::span<const uint8_t> bytes) {
+bool ComPortClient::write(std::span<const uint8_t> bytes, Clock::time_point deadline) {
     std::vector<uint8_t> out;
     telnet::appendEscaped(out, bytes);
-    return tcp_.write(out);
+    return tcp_.write(out, deadline);
 }
 
 size_t ComPortClient::giveData(std::span<uint8_t> into) {
@@ -73,11 +74,11 @@ size_t ComPortClient::giveData(std::span<uint8_t> into) {
 std::optional<size_t> ComPortClient::read(std::span<uint8_t> into, Clock::time_point deadline) {
     std::array<uint8_t, 512> raw;
     while (data_.empty()) {
-        // A read of nothing but commands is no data yet: wait on.
+        // A read of nothing but commands is no data yet: wait on, up to the deadline.
         auto n = tcp_.read(raw, deadline);
         if (!n) return std::nullopt;
         if (*n == 0) return 0;
-        if (!take(std::span(raw).first(*n))) return std::nullopt;
+        if (!take(std::span(raw).first(*n), deadline)) return std::nullopt;
     }
     return giveData(into);
 }

@@ -20,13 +20,13 @@ public:
     // keeps another rate, the connection ends, or no answer comes by the deadline.
     bool setLine(int32_t baud, Clock::time_point deadline);
 
-    void flushInput() override;
-    bool write(std::span<const uint8_t> bytes) override;
+    void flushInput(Clock::time_point deadline) override;
+    bool write(std::span<const uint8_t> bytes, Clock::time_point deadline) override;
     std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline) override;
 
 private:
     // Takes bytes off the connection: data into data_, commands answered.
-    bool take(std::span<const uint8_t> raw);
+    bool take(std::span<const uint8_t> raw, Clock::time_point deadline);
     // Waits for more from the server; false when the connection ended or the deadline passed.
     bool waitForMore(Clock::time_point deadline);
     size_t giveData(std::span<uint8_t> into);

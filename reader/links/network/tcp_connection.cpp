@@ -85,13 +85,13 @@ std::optional<size_t> TcpConnection::readAvailable(std::span<uint8_t> into) {
     }
 }
 
-void TcpConnection::flushInput() {
+void TcpConnection::flushInput(Clock::time_point deadline) {
     uint8_t stale[512];
-    while (readAvailable(stale).value_or(0) > 0) {
+    while (readAvailable(stale).value_or(0) > 0 && Clock::now() < deadline) {
     }
 }
 
-bool TcpConnection::write(std::span<const uint8_t> bytes) {
+bool TcpConnection::write(std::span<const uint8_t> bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         if (fd_ < 0) return false;
         const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -105,7 +105,7 @@ bool TcpConnection::write(std::span<const uint8_t> bytes) {
             return false;
         }
         pollfd p{fd_, POLLOUT, 0};
-        const int ready = poll(&p, 1, 1000);
+        const int ready = poll(&p, 1, millisecondsUntil(deadline));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (p.revents & (POLLERR | POLLHUP))) {
             close();
@@ -117,6 +117,7 @@ bool TcpConnection::write(std::span<const uint8_t> bytes) {
 
 std::optional<size_t> TcpConnection::read(std::span<uint8_t> into, Clock::time_point deadline) {
     for (;;) {
+        if (Clock::now() >= deadline) return fd_ < 0 ? std::nullopt : std::optional<size_t>(0);
         auto n = readAvailable(into);
         if (!n || *n > 0) return n;
         pollfd p{fd_, POLLIN, 0};

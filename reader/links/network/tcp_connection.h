@@ -19,8 +19,8 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     void close();
 
-    void flushInput() override;
-    bool write(std::span<const uint8_t> bytes) override;
+    void flushInput(Clock::time_point deadline) override;
+    bool write(std::span<const uint8_t> bytes, Clock::time_point deadline) override;
     std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline) override;
     // What has arrived, without waiting: 0 when nothing has, nothing when the connection is gone.
     std::optional<size_t> readAvailable(std::span<uint8_t> into);

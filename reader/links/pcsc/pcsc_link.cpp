@@ -121,6 +121,7 @@ std::vector<uint8_t> PcscLink::exchange(std::span<const uint8_t> frame) {
     if (!request) return {};
     const uint8_t address = request->address;
     const Op op = request->op;
+    const auto sequence = request->sequence;
     const auto deadline = std::chrono::steady_clock::now() + timeout();
 
     std::unique_lock lock(worker_->mutex);
@@ -146,6 +147,7 @@ std::vector<uint8_t> PcscLink::exchange(std::span<const uint8_t> frame) {
             tap->apdu(apdu.when, apdu.command, apdu.bytes);
     response.address = address;
     response.op = op;
+    response.sequence = sequence;
     std::vector<uint8_t> out;
     if (!encode(response, out)) return {};
     return out;

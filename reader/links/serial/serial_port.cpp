@@ -78,7 +78,7 @@ std::optional<SerialPort> SerialPort::open(const std::string& path, int32_t baud
     makeRaw(t);
     setRate(t, baud);
     if (!setLine(fd, t) || ioctl(fd, TIOCEXCL) != 0) return std::nullopt;
-    port.flushInput();
+    port.flushInput(Clock::now());
     return port;
 }
 
@@ -115,11 +115,11 @@ int32_t SerialPort::baud() const {
     return static_cast<int32_t>(t.c_ospeed);
 }
 
-void SerialPort::flushInput() {
+void SerialPort::flushInput(Clock::time_point) {
     ioctl(fd_, TCFLSH, TCIFLUSH);
 }
 
-bool SerialPort::write(std::span<const uint8_t> bytes) {
+bool SerialPort::write(std::span<const uint8_t> bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n > 0) {
@@ -129,7 +129,8 @@ bool SerialPort::write(std::span<const uint8_t> bytes) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         pollfd p{fd_, POLLOUT, 0};
-        const int ready = poll(&p, 1, 1000);
+        timespec wait = until(deadline);
+        const int ready = ppoll(&p, 1, &wait, nullptr);
         if (ready < 0 && errno == EINTR) continue; // a signal, say Ctrl+C, is no failure of the line
         if (ready <= 0 || (p.revents & (POLLERR | POLLHUP))) return false;
     }

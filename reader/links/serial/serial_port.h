@@ -40,8 +40,8 @@ public:
     // pseudo-terminal's two ends share their settings); 0 when unknown.
     int32_t baud() const;
 
-    void flushInput() override;
-    bool write(std::span<const uint8_t> bytes) override;
+    void flushInput(Clock::time_point deadline) override;
+    bool write(std::span<const uint8_t> bytes, Clock::time_point deadline) override;
     // Nothing when the line is gone (a pseudo-terminal whose other side closed).
     std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline) override;
 

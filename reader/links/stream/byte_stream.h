@@ -17,10 +17,14 @@ public:
 
     virtual ~ByteStream() = default;
 
-    // Drops whatever has arrived and not been read.
-    virtual void flushInput() = 0;
-    // Writes every byte; false when the stream failed.
-    virtual bool write(std::span<const uint8_t> bytes) = 0;
+    // Every wait below ends at its deadline, however the other end keeps
+    // sending or holds back: an exchange never outlasts its time-out.
+
+    // Drops whatever has arrived and not been read; stops at the deadline
+    // when bytes keep coming.
+    virtual void flushInput(Clock::time_point deadline) = 0;
+    // Writes every byte; false when the stream failed or the deadline passed first.
+    virtual bool write(std::span<const uint8_t> bytes, Clock::time_point deadline) = 0;
     // Waits until bytes arrive or the deadline passes. Returns how many were
     // read (0 at the deadline), or nothing when the stream is gone.
     virtual std::optional<size_t> read(std::span<uint8_t> into, Clock::time_point deadline) = 0;

@@ -15,11 +15,6 @@ size_t longestAnswer(std::span<const uint8_t> request) {
     return kResponseOverhead + (row ? row->response.max : kMaxPayload);
 }
 
-// The answer echoes the request's address and operation.
-bool answers(std::span<const uint8_t> frame, std::span<const uint8_t> request) {
-    return frame[1] == request[1] && frame[2] == request[2];
-}
-
 } // namespace
 
 std::chrono::microseconds wireTime(size_t bytes, int32_t baud) {
@@ -36,21 +31,24 @@ std::vector<uint8_t> exchangeFrame(ByteStream& stream, std::span<const uint8_t> 
                                    ByteStream::Clock::time_point deadline, TrafficCounter& traffic,
                                    LinkTap* tap) {
     if (request.size() < 3) return {};
-    stream.flushInput();
-    if (!stream.write(request)) return {};
+    stream.flushInput(deadline);
+    if (!stream.write(request, deadline)) return {};
     traffic.sent(request.size());
 
     // A fresh splitter each time: a frame cut short earlier holds nothing back.
-    FrameSplitter splitter(kResponseStart);
+    FrameSplitter splitter(Sender::Reader);
     std::array<uint8_t, 512> buffer;
-    for (;;) {
+    // A stream that never pauses still ends at the deadline: every read may
+    // return at once, so the deadline is checked here too.
+    while (ByteStream::Clock::now() < deadline) {
         auto n = stream.read(buffer, deadline);
         if (!n || *n == 0) return {}; // the stream is gone, or the time is up
         traffic.received(*n);
         if (tap) tap->lineBytes(std::span(buffer).first(*n));
         for (auto& frame : splitter.feed(std::span(buffer).first(*n)))
-            if (answers(frame, request)) return frame;
+            if (answersRequest(frame, request)) return frame;
     }
+    return {};
 }
 
 } // namespace vq

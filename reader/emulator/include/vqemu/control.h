@@ -97,6 +97,10 @@ void powerCycle();
 // The reader reports a protocol generation the library does not speak, so
 // vq_init and vq_init_485 return -115.
 void setIncompatible(bool incompatible);
+// The protocol generation the reader answers the greeting with: 1 is a reader
+// that knows no sequence numbers (it stays silent on a sequenced frame), 2
+// the default; any other makes vq_init and vq_init_485 return -115.
+void setProtocolGeneration(int generation);
 // Stores a byte of the reader's settings memory (srd_alleeprom) as it is,
 // even a value the reader's own commands would refuse. False off its 16 bytes.
 bool setSettingsByte(int offset, uint8_t value);

@@ -3,6 +3,12 @@
 //   request:  A5 addr op len(2) payload crc(2)
 //   response: 5A addr op status(2) len(2) payload crc(2)
 //
+// and, from protocol generation 2 on, the same with a sequence number that
+// the answer repeats, so that a late answer can never pass for another's:
+//
+//   request:  A6 addr op seq len(2) payload crc(2)
+//   response: 59 addr op seq status(2) len(2) payload crc(2)
+//
 // Numbers are little-endian; crc is CRC-16/CCITT-FALSE over everything between
 // the start byte and the crc. operations.h sizes each operation's payload.
 #pragma once
@@ -14,26 +20,47 @@
 #include <optional>
 #include <queue>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace vq {
 
-inline constexpr uint8_t kProtocolGeneration = 1;
+// The generation this library and the emulated reader speak, and the first
+// one, which has no sequence numbers: a reader of generation 1 still works.
+inline constexpr uint8_t kProtocolGeneration = 2;
+inline constexpr uint8_t kPlainGeneration = 1;
 inline constexpr uint8_t kRequestStart = 0xA5;
 inline constexpr uint8_t kResponseStart = 0x5A;
+inline constexpr uint8_t kSequencedRequestStart = 0xA6;
+inline constexpr uint8_t kSequencedResponseStart = 0x59;
 
 struct Request {
+    Request() = default;
+    Request(uint8_t address_, Op op_, std::vector<uint8_t> payload_ = {},
+            std::optional<uint8_t> sequence_ = std::nullopt)
+        : address(address_), op(op_), payload(std::move(payload_)), sequence(sequence_) {}
+
     uint8_t address = kBroadcastAddress;
     Op op = Op::Hello;
     std::vector<uint8_t> payload;
+    std::optional<uint8_t> sequence; // set: a sequenced frame
 };
 
 struct Response {
+    Response() = default;
+    Response(uint8_t address_, Op op_, int16_t status_ = 0, std::vector<uint8_t> payload_ = {},
+             std::optional<uint8_t> sequence_ = std::nullopt)
+        : address(address_), op(op_), status(status_), payload(std::move(payload_)), sequence(sequence_) {}
+
     uint8_t address = kBroadcastAddress;
     Op op = Op::Hello;
     int16_t status = 0;
     std::vector<uint8_t> payload;
+    std::optional<uint8_t> sequence;
 };
+
+// An answer to the request: same address, operation, frame form and sequence number.
+Response answerTo(const Request& request, int16_t status = 0, std::vector<uint8_t> payload = {});
 
 uint16_t crc16(std::span<const uint8_t> data);
 
@@ -41,9 +68,22 @@ uint16_t crc16(std::span<const uint8_t> data);
 bool encode(const Request& r, std::vector<uint8_t>& out);
 bool encode(const Response& r, std::vector<uint8_t>& out);
 
-// Decoding takes exactly one whole frame and checks start byte, length and crc.
+// Decoding takes exactly one whole frame of either form and checks start
+// byte, length and crc.
 std::optional<Request> decodeRequest(std::span<const uint8_t> frame);
 std::optional<Response> decodeResponse(std::span<const uint8_t> frame);
+
+// Whether a whole response frame answers the request frame: the same
+// address and operation, and the same sequence number in the same form.
+bool answersRequest(std::span<const uint8_t> response, std::span<const uint8_t> request);
+
+// Where the payload of a whole frame begins (the header's size), from its
+// start byte; 0 for a byte that starts no frame.
+size_t requestHeaderSize(uint8_t start);
+size_t responseHeaderSize(uint8_t start);
+
+// Who sent the frames a splitter cuts out.
+enum class Sender { Host, Reader };
 
 // Cuts whole frames out of a byte stream (serial lines). Every start byte is a
 // candidate frame; once its announced length has arrived its crc is checked,
@@ -53,7 +93,7 @@ std::optional<Response> decodeResponse(std::span<const uint8_t> frame);
 // the same however the stream is cut into pieces.
 class FrameSplitter {
 public:
-    explicit FrameSplitter(uint8_t startByte);
+    explicit FrameSplitter(Sender sender);
     // Adds bytes; returns the frames completed by them.
     std::vector<std::vector<uint8_t>> feed(std::span<const uint8_t> bytes);
     // Crc checks made so far: at most one per start byte seen.
@@ -65,14 +105,20 @@ private:
         uint64_t start;
         bool operator>(const Candidate& o) const { return end != o.end ? end > o.end : start > o.start; }
     };
+    // One form of frame: its start byte and header size.
+    struct Form {
+        uint8_t start;
+        size_t header;
+        std::queue<uint64_t> awaitingLength; // its start bytes whose length has not arrived
+    };
     void take(uint8_t byte, std::vector<std::vector<uint8_t>>& frames);
     std::span<const uint8_t> bytesAt(uint64_t start, uint64_t end) const;
+    bool waiting() const;
 
-    uint8_t start_;
-    size_t header_;
+    Sender sender_;
+    Form forms_[2];
     std::vector<uint8_t> buffer_; // the stream from position base_ on
     uint64_t base_ = 0;
-    std::queue<uint64_t> awaitingLength_; // start bytes whose length has not arrived
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> awaitingEnd_;
     uint64_t checked_ = 0;
 };
