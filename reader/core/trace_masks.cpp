@@ -3,6 +3,7 @@
 #include "vqproto/frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace vq {
@@ -118,8 +119,9 @@ bool maskAnswerFrame(std::span<const uint8_t> request, std::span<uint8_t> answer
 
 bool answerCanCarryKeys(std::span<const uint8_t> request) {
     if (request.size() < 3) return false;
-    // A payload the size of the operation's longest answer, all of it keys if any is.
-    std::vector<uint8_t> probe(kMaxPayload, 0xFF);
+    // No answer that can hold a key is longer than a block.
+    std::array<uint8_t, 16> probe;
+    probe.fill(0xFF);
     return maskAnswerPayload(static_cast<Op>(request[2]), requestPayload(request), probe);
 }
 

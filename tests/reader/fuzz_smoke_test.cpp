@@ -1,5 +1,6 @@
 // A fuzz target driven by pseudo-random inputs, so that every test run covers
 // it: random bytes, and mutations of a seed input that gets somewhere.
+#include "links/network/telnet.h"
 #include "vqproto/frame.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,22 @@ std::vector<uint8_t> seed() {
     // m1 card, key A of sector 1; init a value block, increment it, write the trailer.
     return {0, 1, 3, 4, 0, 0, 0,    0,    4,    4,    9, 0, 0, 0, 1, 7,
             0, 0, 0, 0, 0, 0, 0xFF, 0x07, 0x80, 0x69, 0, 0, 0, 0, 0, 0};
+#elif defined(EXCHANGE_FUZZ)
+    // Sequence number 9, block 7, the own answer last; before it the late
+    // answer to number 8 and a start byte announcing a long frame.
+    std::vector<uint8_t> input{9, 5, 7, 1, 0x59, 0x00, 0x00, 0x04};
+    std::vector<uint8_t> late;
+    vq::encode(vq::Response{0xFF, vq::Op::Read, 0, std::vector<uint8_t>(16, 0x11), 8}, late);
+    input.insert(input.end(), late.begin(), late.end());
+    return input;
+#elif defined(TELNET_FUZZ)
+    // Data with a doubled IAC, an option offered, a COM-PORT answer, a NOP.
+    namespace telnet = vq::telnet;
+    std::vector<uint8_t> input{0x5A, telnet::kIac, telnet::kIac, 0x01};
+    telnet::appendCommand(input, telnet::kWill, telnet::kComPort);
+    telnet::appendComPort32(input, telnet::kSetBaudRate + telnet::kServerAnswer, 115200);
+    input.insert(input.end(), {telnet::kIac, 241, 0x42});
+    return input;
 #else
     std::vector<uint8_t> frame;
     vq::encode(vq::Request{0xFF, vq::Op::Write, std::vector<uint8_t>(17, 0x42)}, frame);
