@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,57 @@ bool asksForText(int argc, char** argv) {
     return false;
 }
 
+// Qt's own options, taken by QApplication: known here so that the check
+// below, made before there is an application, lets them through.
+void addQtOptions(QCommandLineParser& parser) {
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+          "qwindowtitle", "session", "display", "geometry", "style", "stylesheet", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// A text from the command line as it can be shown on a terminal: control
+// characters as \xNN, so that an argument cannot move the cursor or clear the screen.
+QString printable(const QString& text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The command line checked before a display is looked for: a wrong option or
+// language is said and ends the program with 2, wherever it runs. The
+// message, or nothing when the command line is good.
+std::optional<QString> commandLineFault(const Options& options, int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    options.addTo(parser);
+    addQtOptions(parser);
+    if (!parser.parse(arguments)) return parser.errorText() + QStringLiteral("\nTry taplab --help.");
+    if (!parser.positionalArguments().isEmpty())
+        return QStringLiteral("taplab takes no file or other argument: %1\nTry taplab --help.")
+            .arg(parser.positionalArguments().front());
+    if (const QString language = parser.value(options.lang); !app::languages().contains(language))
+        return QStringLiteral("no texts in language \"%1\"; choose one of: %2")
+            .arg(language, app::languages().join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
 void nameTheProgram() {
     QCoreApplication::setApplicationName(QStringLiteral("taplab"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
@@ -60,6 +112,11 @@ int main(int argc, char** argv) {
         options.addTo(parser);
         parser.process(text); // shows the text and exits
         return 0;
+    }
+
+    if (const auto fault = commandLineFault(options, argc, argv)) {
+        std::fprintf(stderr, "taplab: %s\n", qPrintable(printable(*fault)));
+        return 2;
     }
 
     QApplication qtApp(argc, argv);

@@ -35,6 +35,8 @@ public:
 
     // The ports in the order given, each once; one with Ports::One. After take().
     const std::vector<Port>& ports() const { return ports_; }
+    // The --trace file, empty when not given. After take().
+    const QString& tracePath() const { return tracePath_; }
     // The first port as the library numbers it, and as it was given.
     std::int16_t port() const { return ports_.front().number; }
     const QString& portName() const { return ports_.front().name; }

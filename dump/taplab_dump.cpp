@@ -2,6 +2,7 @@
 // back, through any reader the library opens, and images from one format to
 // another.
 #include "cli/reader_options.h"
+#include "cli/tool_outputs.h"
 #include "common/card_image.h"
 #include "common/factory_key.h"
 #include "dump/card_transfer.h"
@@ -146,8 +147,12 @@ public:
 
 private:
     // Opens the reader and finds the card; a status to end with when it cannot.
-    std::optional<int> start(Session& session) {
+    // The image is read or written beside the trace: a trace over it would lose it.
+    std::optional<int> start(Session& session, const QString& image) {
         if (const auto wrong = readerOptions_.take(options_)) return fail(BadUsage, *wrong);
+        if (const auto same = cli::outputsApart({{QStringLiteral("the image"), image},
+                                                 {QStringLiteral("--trace"), readerOptions_.tracePath()}}))
+            return fail(BadUsage, *same);
         std::vector<dump::SectorKey> given;
         for (const QString& digits : options_.values(key_)) {
             const auto key = keyOf(digits);
@@ -224,7 +229,7 @@ private:
 
     int read(const QString& path) {
         Session session;
-        if (auto status = start(session)) return *status;
+        if (auto status = start(session, path)) return *status;
         dump::ReadReport report;
         {
             const ProgressLine line("reading", options_.isSet(progress_));
@@ -283,7 +288,7 @@ private:
         }
 
         Session session;
-        if (auto status = start(session)) return *status;
+        if (auto status = start(session, path)) return *status;
         // Raw bytes do not say which 4 KB card they are of: the card does.
         if (!json && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
             image.type = session.card.type;
@@ -382,6 +387,7 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    cli::ignoreBrokenPipes();
     QCoreApplication::setApplicationName(QStringLiteral("taplab-dump"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
     QCommandLineParser options;

@@ -34,10 +34,6 @@ constexpr std::array<const char*, 3> kDataBlockFailures{
 
 } // namespace
 
-LoneRadioButton::LoneRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
-    setAutoExclusive(false);
-}
-
 ClearCardDialog::ClearCardDialog(QWidget* parent) : CDialog(parent), timer_(*this, [this] { tick(); }) {
     setWindowTitle(tr("清卡工具"));
     setObjectName(QStringLiteral("clearCardDialog"));
@@ -55,17 +51,6 @@ ClearCardDialog::ClearCardDialog(QWidget* parent) : CDialog(parent), timer_(*thi
         widget->setObjectName(QString::fromLatin1(name));
     layOut();
 
-    // Each radio is a group of its own; the handlers keep each pair to one choice.
-    for (auto [first, second] : {std::pair{&zeroRadio, &ffRadio}, std::pair{&m1Radio, &fm11rf32Radio}}) {
-        ui::onToggled(*first, [first = first, second = second](bool checked) {
-            if (checked) ui::setCheckedQuietly(*second, false);
-        });
-        // The second radio of a pair cannot be unchecked by the operator.
-        ui::onToggled(*second, [first = first, second = second](bool) {
-            ui::setCheckedQuietly(*second, true);
-            ui::setCheckedQuietly(*first, false);
-        });
-    }
     connect(&clearButton, &QPushButton::clicked, this, &ClearCardDialog::startClearing);
     connect(&stopButton, &QPushButton::clicked, this, &ClearCardDialog::stopClearing);
     connect(&exitButton, &QPushButton::clicked, this, &ClearCardDialog::reject);

@@ -17,18 +17,6 @@
 
 namespace engines {
 
-// A radio button that forms a group of its own: a click always checks it,
-// and its dialog unchecks the other of its pair.
-class LoneRadioButton : public QRadioButton {
-    Q_OBJECT
-
-public:
-    LoneRadioButton(const QString& text, QWidget* parent);
-
-protected:
-    void nextCheckState() override { setChecked(true); }
-};
-
 class ClearCardDialog : public ui::CDialog {
     Q_OBJECT
 
@@ -48,11 +36,13 @@ public:
 
     QLabel note{tr("该工具是对M1卡及FM11RF32卡的数据区清0或全F"), this};
     QGroupBox dataGroup{tr("写数据"), this};
-    LoneRadioButton zeroRadio{QStringLiteral("00"), &dataGroup};
-    LoneRadioButton ffRadio{QStringLiteral("FF"), &dataGroup};
+    // Each pair shares its group box: one choice of two, for the keyboard and
+    // for assistive technology, and the checked one cannot be unchecked.
+    QRadioButton zeroRadio{QStringLiteral("00"), &dataGroup};
+    QRadioButton ffRadio{QStringLiteral("FF"), &dataGroup};
     QGroupBox cardGroup{tr("选择卡型"), this};
-    LoneRadioButton m1Radio{QStringLiteral("M1"), &cardGroup};
-    LoneRadioButton fm11rf32Radio{QStringLiteral("FM11RF32"), &cardGroup};
+    QRadioButton m1Radio{QStringLiteral("M1"), &cardGroup};
+    QRadioButton fm11rf32Radio{QStringLiteral("FM11RF32"), &cardGroup};
     QPushButton clearButton{tr("清卡"), this};
     QPushButton stopButton{tr("停止"), this};
     QPushButton exitButton{tr("退出"), this};

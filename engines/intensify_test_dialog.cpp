@@ -177,15 +177,13 @@ void IntensifyTestDialog::remove() {
         ui::informationBox(this, tr("Please select the operation that you want to Delete!"));
         return;
     }
-    // The record goes first: taking the line moves the current row, and the
-    // description then follows the record that moved up.
     script_.remove(static_cast<std::size_t>(row));
     delete scriptList.takeItem(row);
-    // The operation after it is selected, so that Delete again removes it.
-    if (scriptList.count() > 0)
-        scriptList.setCurrentRow(std::min(row, scriptList.count() - 1));
-    else
-        descriptionEdit.clear();
+    // Nothing is chosen after a Delete: a second press removes nothing the
+    // operator did not choose, and asks for a choice instead.
+    scriptList.setCurrentRow(-1);
+    scriptList.clearSelection();
+    descriptionEdit.clear();
 }
 
 void IntensifyTestDialog::modify() {

@@ -2,6 +2,7 @@
 // fixture of them at once, without a window, for production lines and CI
 // servers.
 #include "cli/reader_options.h"
+#include "cli/tool_outputs.h"
 #include "common/clock_text.h"
 #include "engines/command_file.h"
 #include "engines/junit_report.h"
@@ -41,19 +42,23 @@ enum Exit : int {
 std::atomic<bool> interrupted = false;
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// The first Ctrl+C (or SIGTERM) ends the run after the step in hand; the
-// handler is then the default again, so a second one ends the program at once.
-void onInterrupt(int) {
-    interrupted = true;
-}
-
-void catchInterrupts() {
+void handleBoth(void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = onInterrupt;
-    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+// The first Ctrl+C (or SIGTERM) ends the run after the step in hand; both
+// are then the default again, so a second of either ends the program at once.
+void onInterrupt(int) {
+    interrupted = true;
+    handleBoth(SIG_DFL); // sigaction is async-signal-safe
+}
+
+void catchInterrupts() {
+    handleBoth(onInterrupt);
 }
 
 std::string clockNow() {
@@ -119,6 +124,7 @@ int usage(const QString& message) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    cli::ignoreBrokenPipes();
     QCoreApplication::setApplicationName(QStringLiteral("taplab-run"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAPLAB_VERSION));
     QCommandLineParser options;
@@ -175,6 +181,11 @@ int main(int argc, char** argv) {
     if (options.isSet(metrics) &&
         (options.value(metrics).isEmpty() || engines::isStandardOutput(options.value(metrics))))
         return usage(QStringLiteral("--metrics takes a file name"));
+    // Each would overwrite the other: one of them would be lost, the run saying nothing.
+    if (const auto same = cli::outputsApart({{QStringLiteral("--junit"), options.value(junit)},
+                                             {QStringLiteral("--metrics"), options.value(metrics)},
+                                             {QStringLiteral("--trace"), readerOptions.tracePath()}}))
+        return usage(*same);
 
     const engines::CommandFileRead read = engines::readCommandFile(files.front());
     switch (read.outcome) {

@@ -43,26 +43,40 @@ TEST_F(Rs485Option, HelpDescribesIt) {
     EXPECT_TRUE(program.readAllStandardOutput().contains("--rs485"));
 }
 
-TEST(ProgramText, HelpAndVersionNeedNoDisplay) {
+// Texts and mistakes need no window: without a display the program answers,
+// or says what is wrong and ends with 2, and never aborts looking for one.
+TEST(ProgramText, HelpVersionAndBadArgumentsNeedNoDisplay) {
     // No platform plugin that could start: a window would abort the program.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     struct Case {
-        const char* option;
-        const char* text;
+        QStringList arguments;
+        int status;
+        const char* text; // on standard output with 0, on standard error otherwise
     };
-    for (const Case& c :
-         {Case{"--help", "--exit-when-shown"}, Case{"-h", "--rs485"}, Case{"--version", "taplab 7."}}) {
-        SCOPED_TRACE(c.option);
+    const Case cases[] = {
+        {{"--help"}, 0, "--exit-when-shown"},
+        {{"-h"}, 0, "--rs485"},
+        {{"--version"}, 0, "taplab 7."},
+        {{"--lang", "xx"}, 2, "no texts in language \"xx\"; choose one of: zh, en"},
+        {{"--lang"}, 2, "Missing value after '--lang'."},
+        {{"--bogus"}, 2, "Unknown option 'bogus'."},
+        {{"--lang", "x\x1b[2Jy"}, 2, "no texts in language \"x\\x1b[2Jy\""},
+        {{"card.json"}, 2, "taplab takes no file or other argument: card.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
         QProcess program;
         program.setProcessEnvironment(environment);
-        program.start(QStringLiteral(TAPLAB_PROGRAM), {QString::fromLatin1(c.option)});
+        program.start(QStringLiteral(TAPLAB_PROGRAM), c.arguments);
         ASSERT_TRUE(program.waitForFinished(30000));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-        EXPECT_TRUE(program.readAllStandardOutput().contains(c.text));
+        EXPECT_EQ(program.exitCode(), c.status);
+        const QByteArray said =
+            c.status == 0 ? program.readAllStandardOutput() : program.readAllStandardError();
+        EXPECT_TRUE(said.contains(c.text)) << said.toStdString();
     }
 }
 

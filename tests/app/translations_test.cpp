@@ -49,30 +49,54 @@ std::vector<Entry> entries(const QByteArray& ts) {
     return found;
 }
 
+// What is wrong with the translation of each text that holds Chinese: one
+// line a fault, with the context and the source text.
+QStringList faults(const std::vector<Entry>& found) {
+    static const QRegularExpression place(QStringLiteral("%[0-9]"));
+    const auto placeholders = [](const QString& text) {
+        QStringList list;
+        for (const auto& m : place.globalMatch(text))
+            list << m.captured();
+        list.sort();
+        return list;
+    };
+    QStringList said;
+    for (const Entry& e : found) {
+        if (!hasChinese(e.source)) continue;
+        const QString where = e.context + QStringLiteral(": ") + e.source + QStringLiteral(": ");
+        if (!e.type.isEmpty()) said << where + e.type;
+        if (e.translation.isEmpty()) said << where + QStringLiteral("no translation");
+        if (hasChinese(e.translation)) said << where + QStringLiteral("Chinese in ") + e.translation;
+        // The same placeholders, so that arg() fills them all.
+        if (placeholders(e.translation) != placeholders(e.source))
+            said << where + QStringLiteral("other placeholders in ") + e.translation;
+    }
+    return said;
+}
+
 const QStringList kTranslations = QStringLiteral(TAPLAB_TRANSLATIONS).split(u';');
 
 TEST(Translations, EveryChineseTextHasAFinishedTranslation) {
     for (const QString& ts : kTranslations) {
         const auto found = entries(contents(ts));
         ASSERT_GT(found.size(), 200u) << ts.toStdString();
-        for (const Entry& e : found) {
-            if (!hasChinese(e.source)) continue;
-            SCOPED_TRACE((e.context + QStringLiteral(": ") + e.source).toStdString());
-            EXPECT_EQ(e.type, QString());
-            EXPECT_FALSE(e.translation.isEmpty());
-            EXPECT_FALSE(hasChinese(e.translation)) << e.translation.toStdString();
-            // The same placeholders, so that arg() fills them all.
-            static const QRegularExpression place(QStringLiteral("%[0-9]"));
-            QStringList wanted, given;
-            for (const auto& m : place.globalMatch(e.source))
-                wanted << m.captured();
-            for (const auto& m : place.globalMatch(e.translation))
-                given << m.captured();
-            wanted.sort();
-            given.sort();
-            EXPECT_EQ(given, wanted);
-        }
+        EXPECT_EQ(faults(found), QStringList{}) << ts.toStdString();
     }
+}
+
+// The check above finds each kind of fault, and passes what is right.
+TEST(Translations, TheCheckFindsEveryKindOfFault) {
+    const QByteArray ts = R"(<TS><context><name>x</name>
+<message><source>清卡</source><translation type="unfinished"></translation></message>
+<message><source>读卡</source><translation>读 card</translation></message>
+<message><source>第%1扇区</source><translation>Sector</translation></message>
+<message><source>写卡 %1</source><translation>Write %1</translation></message>
+<message><source>Exit</source><translation type="unfinished"></translation></message>
+</context></TS>)";
+    EXPECT_EQ(faults(entries(ts)),
+              (QStringList{QStringLiteral("x: 清卡: unfinished"), QStringLiteral("x: 清卡: no translation"),
+                           QStringLiteral("x: 读卡: Chinese in 读 card"),
+                           QStringLiteral("x: 第%1扇区: other placeholders in Sector")}));
 }
 
 TEST(Translations, LupdateFindsNothingNew) {
@@ -91,19 +115,6 @@ TEST(Translations, LupdateFindsNothingNew) {
         EXPECT_EQ(contents(copy), contents(ts))
             << ts.toStdString() << " is stale: cmake --build <build> --target update_translations";
     }
-}
-
-TEST(Translations, ASourceTextWithoutTranslationIsCaught) {
-    const QByteArray ts = R"(<TS><context><name>x</name>
-<message><source>清卡</source><translation type="unfinished"></translation></message>
-<message><source>Exit</source><translation type="unfinished"></translation></message>
-</context></TS>)";
-    const auto found = entries(ts);
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0].context, QStringLiteral("x"));
-    EXPECT_EQ(found[0].type, QStringLiteral("unfinished"));
-    EXPECT_TRUE(hasChinese(found[0].source));
-    EXPECT_FALSE(hasChinese(found[1].source));
 }
 
 } // namespace

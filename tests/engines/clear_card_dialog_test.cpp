@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 #include "common/sector_layout.h"
 #include "engines/clear_card_dialog.h"
+#include "screen_reader.h"
 #include "session/command_id.h"
 #include "ui/accessibility.h"
 
@@ -216,6 +217,19 @@ TEST_F(ClearCard, EachRadioPairKeepsOneChoice) {
             EXPECT_FALSE(second->isChecked());
             EXPECT_TRUE(first->focusPolicy() & Qt::TabFocus);
             EXPECT_TRUE(second->focusPolicy() & Qt::TabFocus);
+            // A screen reader sees two radios of one choice, and its Toggle
+            // on the checked one leaves it checked, as a click does.
+            for (QRadioButton* radio : {first, second})
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(radio)->role(), QAccessible::RadioButton);
+            toggleAsScreenReader(*first);
+            EXPECT_TRUE(first->isChecked());
+            EXPECT_FALSE(second->isChecked());
+            toggleAsScreenReader(*second);
+            EXPECT_TRUE(second->isChecked());
+            EXPECT_FALSE(first->isChecked());
+            toggleAsScreenReader(*second);
+            EXPECT_TRUE(second->isChecked()) << "never neither choice";
+            first->click();
         }
     });
 }

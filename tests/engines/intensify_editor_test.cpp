@@ -90,23 +90,25 @@ TEST_F(Editor, DeleteShiftsAndModifyReplaces) {
                                                     "Please select the operation that you want to Delete!"}));
 }
 
-TEST_F(Editor, DeleteAgainRemovesTheNextOperation) {
+// After Delete no line is chosen: a second Delete asks for a choice and
+// removes nothing; each line chosen again (here by keyboard) goes on its own.
+TEST_F(Editor, AfterDeleteNoLineIsChosen) {
     intensify([this](IntensifyTestDialog& d) {
         for (int kind : {6, 7, 8, 9})
             addOperation(d, kind);
         d.scriptList.setCurrentRow(1);
         d.deleteButton.click();
-        EXPECT_EQ(d.scriptList.currentRow(), 1);
-        EXPECT_TRUE(d.scriptList.currentItem()->isSelected());
-        EXPECT_EQ(d.descriptionEdit.text().toStdString(), d.script().at(1).description())
-            << "the description follows the operation that moved up";
-        d.deleteButton.click();
-        EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "9.Test SAM"}));
-        d.deleteButton.click(); // the last line: the one before it is selected
-        d.deleteButton.click();
-        EXPECT_EQ(scriptNames(d), QStringList{});
+        EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "8.Time Show", "9.Test SAM"}));
+        EXPECT_TRUE(d.scriptList.selectedItems().isEmpty());
         EXPECT_TRUE(d.descriptionEdit.text().isEmpty());
         d.deleteButton.click();
+        EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "8.Time Show", "9.Test SAM"}))
+            << "the second Delete removed nothing";
+        for (int left = 3; left > 0; --left) {
+            d.scriptList.setCurrentRow(left - 1);
+            d.deleteButton.click();
+        }
+        EXPECT_EQ(scriptNames(d), QStringList{});
     });
     EXPECT_EQ(prompter.messageTexts(), QStringList{"Please select the operation that you want to Delete!"});
 }
@@ -119,9 +121,10 @@ TEST_F(Editor, LinesSelectedByAScreenReaderAreTheOperatorsChoice) {
         }
         EXPECT_EQ(scriptNames(d), (QStringList{"6.Test Beep", "7.Test E2", "6.Test Beep"}));
         d.scriptList.clearSelection();
-        selectRowAsScreenReader(d.scriptList, 1);
-        d.deleteButton.click();
-        d.deleteButton.click();
+        for (int row : {1, 0}) {
+            selectRowAsScreenReader(d.scriptList, row);
+            d.deleteButton.click();
+        }
         EXPECT_EQ(scriptNames(d), QStringList{"6.Test Beep"});
     });
     EXPECT_TRUE(prompter.messages().empty());

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 using engines::MinuteCounts;
@@ -54,6 +58,25 @@ TEST(ResultsSeries, CsvFileIsWrittenWholeOrNotAtAll) {
     const QString nowhere = QDir(dir.path()).filePath("missing/results.csv");
     EXPECT_FALSE(engines::writeReport(nowhere, "time\n"));
     EXPECT_FALSE(QFile::exists(nowhere));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"results.csv"})
+        << "no temporary file left";
+
+    // A write that fails (here no file can be opened: every descriptor in
+    // use, a limit that binds root too) leaves the file there as it was.
+    file.close();
+    rlimit was{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &was), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = was;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    const bool written = engines::writeReport(path, "time\n2\n");
+    setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "time\n1\n") << "the old file survives a failed write";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"results.csv"})
         << "no temporary file left";
 }

@@ -77,10 +77,7 @@ TEST(RunMetrics, SeriesFromTheStartBucketsAndBounds) {
     EXPECT_EQ(after.at(R"(taplab_passes_total{port="COM1",result="passed"})"), "1");
     EXPECT_EQ(after.at(R"(taplab_passes_total{port="COM1",result="failed"})"), "2");
 
-    const auto findings = promtoolFindings(QByteArray::fromStdString(text));
-    if (findings) {
-        EXPECT_EQ(*findings, "") << text;
-    }
+    EXPECT_EQ(promtoolFindings(QByteArray::fromStdString(text)), "") << text;
 }
 
 } // namespace

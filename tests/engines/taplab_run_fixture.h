@@ -112,6 +112,11 @@ inline Report parseReport(const QByteArray& bytes) {
     return report;
 }
 
+inline QByteArray contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 inline Report readReport(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -119,10 +124,11 @@ inline Report readReport(const QString& path) {
 }
 
 // What `promtool check metrics` finds wrong in a metrics text: nothing when it
-// passes; nullopt when promtool is not installed (scripts/bootstrap installs it).
-inline std::optional<QString> promtoolFindings(const QByteArray& text) {
+// passes. A missing promtool is a finding too: the check never passes unseen
+// (scripts/bootstrap installs it).
+inline QString promtoolFindings(const QByteArray& text) {
     const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
-    if (promtool.isEmpty()) return std::nullopt;
+    if (promtool.isEmpty()) return QStringLiteral("promtool is not installed: run scripts/bootstrap");
     QProcess process;
     process.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
     process.write(text);

@@ -60,11 +60,6 @@ std::map<QString, QString> metricsOf(const QByteArray& text) {
     return samples;
 }
 
-QByteArray contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class TaplabRunFixture : public TaplabRun {
 protected:
     static constexpr int kReaders = 4;
@@ -147,10 +142,7 @@ TEST_F(TaplabRunFixture, FourReadersPassTogether) {
     }
     // The textfile collector reads it as another user.
     EXPECT_TRUE(QFileInfo(path("m.prom")).permissions() & QFileDevice::ReadOther);
-    const auto findings = promtoolFindings(contents(path("m.prom")));
-    if (findings) {
-        EXPECT_EQ(*findings, "");
-    }
+    EXPECT_EQ(promtoolFindings(contents(path("m.prom"))), "");
 }
 
 TEST_F(TaplabRunFixture, ASilentReaderFailsAlone) {
@@ -182,10 +174,7 @@ TEST_F(TaplabRunFixture, ASilentReaderFailsAlone) {
         EXPECT_EQ(metrics.at("taplab_passes_total{" + label + ",result=\"passed\"}"), silent ? "0" : "3");
         EXPECT_EQ(text.contains("taplab_reader_info{" + label.toUtf8()), !silent) << "a version once open";
     }
-    const auto findings = promtoolFindings(text);
-    if (findings) {
-        EXPECT_EQ(*findings, "");
-    }
+    EXPECT_EQ(promtoolFindings(text), "");
 }
 
 TEST_F(TaplabRunFixture, TheWorstStatusOfTheReaders) {

@@ -1,5 +1,7 @@
 #include "taplab_run_fixture.h"
 
+#include <QRegularExpression>
+
 #include <csignal>
 #include <random>
 #include <sys/stat.h>
@@ -90,6 +92,13 @@ TEST_F(TaplabRun, HostileFilesAndOptions) {
         {{good, "--passes", "x"}, 2, "--passes takes"},
         {{good, "--rs485", "255"}, 2, "--rs485 takes"},
         {{good, "--junit", ""}, 2, "--junit takes"},
+        {{good, "--junit", path("out"), "--metrics", path("out")},
+         2,
+         "--junit and --metrics name the same file"},
+        {{good, "--junit", path("out"), "--trace", dir.path() + "/./out"},
+         2,
+         "--junit and --trace name the same"},
+        {{good, "--junit", "-", "--metrics", path("m.prom")}, 0, ""},
         {{bytesFile("odd.cmd", QByteArray(45, '\0'))}, 3, "not a command file"},
         {{bytesFile("empty.cmd", {})}, 3, "holds no operations"},
         {{bytesFile("huge.cmd", QByteArray(44 * 100000, '\x06'))}, 3, "holds more than 50 operations"},
@@ -115,6 +124,24 @@ TEST_F(TaplabRun, HostileFilesAndOptions) {
     EXPECT_TRUE(version.lines.value(0).startsWith("taplab-run 7.")) << version.lines.join('|').toStdString();
     const Outcome help = run({"--help"});
     EXPECT_TRUE(help.lines.join('\n').contains("a second Ctrl+C ends it at once"));
+}
+
+// Its lines into a pipe whose reader leaves after the first (`| head -1`):
+// the run goes on to its end and its reports are written.
+TEST_F(TaplabRun, APipeClosedEarlyEndsTheLinesOnly) {
+    const QString file = script("beep.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
+    QProcess shell;
+    shell.setProcessEnvironment(environment(QStringLiteral("m1")));
+    shell.start(QStringLiteral("bash"), {"-c", R"("$0" "$@" | head -1 >/dev/null; exit "${PIPESTATUS[0]}")",
+                                         QStringLiteral(TAPLAB_RUN), file, "--passes", "3000", "--junit",
+                                         path("r.xml"), "--metrics", path("m.prom")});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << "141 is death by SIGPIPE: "
+                                   << shell.readAllStandardError().toStdString();
+    const Report report = readReport(path("r.xml"));
+    EXPECT_TRUE(report.valid);
+    EXPECT_EQ(report.failures, 0);
+    EXPECT_TRUE(contents(path("m.prom")).contains("taplab_passes_total"));
 }
 
 TEST_F(TaplabRun, AnUnknownKindIsAFailedStep) {
@@ -255,6 +282,57 @@ TEST_F(TaplabRun, CtrlCEndsAfterTheStepInHand) {
             EXPECT_EQ(readReport(path("report.xml")).cases, seen.count('\n')) << "the report holds what ran";
         } else {
             EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the second one ends it at once";
+        }
+        ASSERT_TRUE(emulator.command("answer"));
+    }
+}
+
+// Ctrl+C or SIGTERM in a run whose steps all passed: the run ends after the
+// step in hand with 130, says in which pass, and writes the report of what
+// ran. A second signal, while the first waits for a silent reader's step,
+// ends the program at once.
+TEST_F(TaplabRun, SignalsEndARunAsItsHelpSays) {
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    const QString file = script("beep.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
+    const struct {
+        std::vector<int> sent; // the signals, one after the other
+        bool silentReader;
+    } cases[] = {{{SIGINT}, false}, {{SIGTERM}, false}, {{SIGINT, SIGINT}, true}, {{SIGTERM, SIGINT}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "signals " << c.sent.size() << ", first " << c.sent.front());
+        QFile::remove(path("report.xml"));
+        QProcess process;
+        process.setProcessEnvironment(environment("", com3));
+        process.start(QStringLiteral(TAPLAB_RUN),
+                      {file, "--port", "COM3", "--passes", "100000", "--junit", path("report.xml")});
+        ASSERT_TRUE(process.waitForStarted());
+        QByteArray seen;
+        ASSERT_TRUE(waitForLines(process, QProcess::StandardOutput, 3, seen));
+        if (c.silentReader) {
+            ASSERT_TRUE(emulator.command("silent"));
+        }
+        for (size_t i = 0; i < c.sent.size(); ++i) {
+            // The second once the first is taken (two sent at once arrive as one).
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::kill(static_cast<pid_t>(process.processId()), c.sent[i]);
+        }
+        ASSERT_TRUE(process.waitForFinished(30000));
+        seen += process.readAllStandardOutput();
+        const QString errors = QString::fromUtf8(process.readAllStandardError());
+        if (c.sent.size() == 1) {
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(process.exitCode(), 130);
+            EXPECT_TRUE(errors.contains(QRegularExpression("interrupted in pass [0-9]+ of 100000")))
+                << errors.toStdString();
+            const Report report = readReport(path("report.xml"));
+            EXPECT_TRUE(report.valid);
+            EXPECT_EQ(report.cases, seen.count('\n')) << "the report holds what ran";
+            EXPECT_EQ(report.failures, 0);
+        } else {
+            EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the second one ends it at once";
+            EXPECT_FALSE(QFile::exists(path("report.xml")));
         }
         ASSERT_TRUE(emulator.command("answer"));
     }

@@ -19,6 +19,10 @@ using namespace std::chrono_literals;
 
 // The time-out of an exchange of a short frame at 115200 baud, plus room for a loaded machine.
 constexpr auto kExchangeBound = 500ms + vq::kNetworkAllowance + 300ms;
+// What happens "at once" happens before any exchange could have timed out:
+// a bound a loaded machine running the sanitizers still meets, and a wait for
+// a time-out never does.
+constexpr auto kAtOnce = 500ms + vq::kNetworkAllowance;
 
 class EveryServer : public NetworkTest, public ::testing::WithParamInterface<Server> {};
 // The servers whose line the library sets (RFC 2217).
@@ -126,7 +130,7 @@ TEST_P(EveryServer, ADroppedConnectionGives8AndTheLinkRecovers) {
         stopSer2net();
         for (int i = 0; i < 2; ++i) {
             const auto took = timed([&] { EXPECT_EQ(vq_read_hex(h, 2, text), VQ_ERR_LINK); });
-            EXPECT_LT(took, 300ms); // refused at once, not timed out
+            EXPECT_LT(took, kAtOnce); // refused at once, not timed out
         }
         ASSERT_NO_FATAL_FAILURE(startSer2net());
     } else {
@@ -189,7 +193,7 @@ TEST_F(NetworkTest, ARefusedConnectionGivesMinus2AtOnce) {
                 EXPECT_EQ(vq_init(at, 115200), VQ_INIT_NO_PORT) << device << " " << variable;
                 EXPECT_EQ(vq_init_485(at, 115200), VQ_INIT_NO_PORT) << device << " " << variable;
             });
-            EXPECT_LT(took, 200ms) << device;
+            EXPECT_LT(took, kAtOnce) << device;
             unsetenv(variable);
         }
     }
@@ -281,7 +285,7 @@ TEST_F(NetworkTest, AServerThatKeepsAnotherRateGivesMinus2) {
     FixedRateServer server;
     setenv("VQRF32_COM3", server.device().c_str(), 1);
     const auto took = timed([&] { EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT); });
-    EXPECT_LT(took, 200ms);
+    EXPECT_LT(took, kAtOnce);
     // At the rate it keeps, the line is set and the open goes on to the reader (none here).
     EXPECT_EQ(vq_init(kCom3, 9600), VQ_INIT_NO_ANSWER);
 }

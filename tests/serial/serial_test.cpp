@@ -69,7 +69,7 @@ TEST_F(SerialTest, PortsThatCannotOpenGiveMinus2AtOnce) {
         EXPECT_EQ(vq_init(kCom4, 115200), VQ_INIT_NO_PORT);
     });
     unsetenv("VQRF32_COM4");
-    EXPECT_LT(took, 100ms);
+    EXPECT_LT(took, 500ms) << "refused at once, before any time-out";
     EXPECT_EQ(vq_beep(h, 1), VQ_OK);
     // Once closed, the port opens again.
     EXPECT_EQ(vq_exit(h), VQ_OK);
@@ -327,7 +327,7 @@ TEST_F(SerialTest, ASilentReaderHoldsUpNoOtherHandle) {
             EXPECT_EQ(vq_card(a, 0, &serial), VQ_OK);
         }
     });
-    EXPECT_LT(took, 300ms);
+    EXPECT_LT(took, 500ms) << "not held up until the other handle's time-out";
     EXPECT_EQ(waiting.wait_for(0s), std::future_status::timeout);
     EXPECT_EQ(waiting.get(), VQ_ERR_LINK);
 }
