@@ -135,7 +135,7 @@ void JUnitReport::writeSuite(QXmlStreamWriter& xml) const {
     if (!error_.isEmpty()) {
         xml.writeStartElement(QStringLiteral("testcase"));
         xml.writeAttribute(QStringLiteral("classname"), suite);
-        xml.writeAttribute(QStringLiteral("name"), QStringLiteral("open the reader"));
+        xml.writeAttribute(QStringLiteral("name"), xmlSafe(errorCase_));
         xml.writeAttribute(QStringLiteral("time"), seconds(0));
         xml.writeStartElement(QStringLiteral("error"));
         xml.writeAttribute(QStringLiteral("message"), xmlSafe(error_));

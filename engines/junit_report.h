@@ -38,8 +38,12 @@ public:
     void add(StepRecord record);
     // A property of the suite (the reader's version, say), in the order given.
     void addProperty(const QString& name, const QString& value);
-    // The reader could not be opened: the suite is that one error.
-    void setError(const QString& message) { error_ = message; }
+    // The reader could not be opened, or went down: the suite ends with that
+    // error, a test case of its own named for what could not be done.
+    void setError(const QString& message, const QString& what = QStringLiteral("open the reader")) {
+        error_ = message;
+        errorCase_ = what;
+    }
     // The report's text. Characters XML 1.0 forbids (in a file name, say) are left out.
     QByteArray xml() const;
     // Several reports as the suites of one document.
@@ -61,6 +65,7 @@ private:
     QString suite_;
     std::vector<std::pair<QString, QString>> properties_;
     QString error_;
+    QString errorCase_;
     std::size_t runs_ = 0;
     int passes_ = 0;
     std::vector<StepRecord> detailed_; // emptied past kDetailedRuns

@@ -32,6 +32,8 @@ void ReaderRun::run(const readerapi::Reader& reader, const OperationScript& scri
     int pass = 1;
     bool passCut = false; // the last pass ended by an interrupt
     QElapsedTimer clock;
+    QElapsedTimer sinceAnswer; // since the reader last answered anything
+    sinceAnswer.start();
     metrics_.setUp(index_, true);
     for (; (options.passes == 0 || pass <= options.passes) && !options.interrupted(); ++pass) {
         const StepOptions stepOptions{options.haltMode, options.clockText()};
@@ -63,6 +65,27 @@ void ReaderRun::run(const readerapi::Reader& reader, const OperationScript& scri
         // A pass cut short by an interrupt with nothing failed is neither passed nor failed.
         if (passFailures > 0 || !passCut) metrics_.addPass(index_, passFailures == 0);
         if (options.progress) std::fprintf(stderr, "\rpass %d: %zu failed step(s)", pass, failures_);
+        if (answered) sinceAnswer.restart();
+        const auto giveUp = options.giveUpAfter.count();
+        if (!answered && giveUp > 0 && sinceAnswer.elapsed() >= giveUp &&
+            (options.passes == 0 || pass < options.passes)) {
+            // Down: the passes left fail at once, and the other readers' runs go on without waiting for it.
+            const QString why =
+                QStringLiteral("the reader has answered nothing for %1 s: given up, passes %2 to %3 not run")
+                    .arg(static_cast<double>(giveUp) / 1000.0)
+                    .arg(pass + 1)
+                    .arg(options.passes == 0 ? QStringLiteral("the end") : QString::number(options.passes));
+            tell(options, qPrintable(why));
+            report_.setError(why, QStringLiteral("the reader answers"));
+            if (options.passes != 0)
+                for (int left = pass + 1; left <= options.passes; ++left)
+                    metrics_.addPass(index_, false);
+            metrics_.setUp(index_, false);
+            down_ = true;
+            ++failures_;
+            ++pass;
+            break;
+        }
         // A reader gone answers at once, with an error: try again once a second, not flat out.
         if (!answered && !silentReader) {
             tell(options, "the reader does not answer; trying once a second");

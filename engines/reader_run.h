@@ -9,6 +9,7 @@
 #include "engines/run_metrics.h"
 #include "readerapi/reader.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -23,6 +24,9 @@ struct ReaderRunOptions {
     bool progress = false; // "pass n: m failed step(s)" on standard error, for one reader on a terminal
     std::FILE* lines = stdout;
     std::function<bool()> interrupted;
+    // A reader that has answered nothing for this long is down: its run ends,
+    // its remaining passes failed. Zero: it is tried once a second for ever.
+    std::chrono::milliseconds giveUpAfter{0};
     std::function<std::string()> clockText; // "8.Time Show"'s time, read as each pass begins
 };
 
@@ -40,6 +44,8 @@ public:
     int passesRun() const { return passesRun_; }
     // Interrupted before the passes asked for were done.
     bool cutShort() const { return cutShort_; }
+    // Given up on: it answered nothing for ReaderRunOptions::giveUpAfter.
+    bool down() const { return down_; }
     JUnitReport& report() { return report_; }
     const std::string& prefix() const { return prefix_; }
 
@@ -53,6 +59,7 @@ private:
     std::size_t failures_ = 0;
     int passesRun_ = 0;
     bool cutShort_ = false;
+    bool down_ = false;
 };
 
 } // namespace engines

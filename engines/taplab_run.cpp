@@ -164,7 +164,13 @@ int main(int argc, char** argv) {
             "Keep the run's metrics in this file, in the text format Prometheus reads (for the node "
             "exporter's textfile collector): written whole, again every two seconds."),
         QStringLiteral("file"));
-    options.addOptions({passes, halt, ceaseless, junit, metrics});
+    const QCommandLineOption giveUpAfter(
+        QStringLiteral("give-up-after"),
+        QStringLiteral("A reader that answers nothing for this many seconds is down: its remaining passes "
+                       "fail at once and the other readers go on (default 10; 0 tries it once a second "
+                       "until the run ends)."),
+        QStringLiteral("seconds"), QStringLiteral("10"));
+    options.addOptions({passes, halt, ceaseless, junit, metrics, giveUpAfter});
     if (!options.parse(QCoreApplication::arguments())) return usage(options.errorText());
     if (options.isSet(QStringLiteral("help"))) options.showHelp(Passed);
     if (options.isSet(QStringLiteral("version"))) options.showVersion();
@@ -175,6 +181,9 @@ int main(int argc, char** argv) {
     bool ok = false;
     const int passCount = options.value(passes).toInt(&ok);
     if (!ok || passCount < 0) return usage(QStringLiteral("--passes takes a number, 0 or more"));
+    const int giveUpSeconds = options.value(giveUpAfter).toInt(&ok);
+    if (!ok || giveUpSeconds < 0 || giveUpSeconds > 86400)
+        return usage(QStringLiteral("--give-up-after takes a number of seconds, 0 to 86400"));
     if (options.isSet(junit) && options.value(junit).isEmpty())
         return usage(QStringLiteral("--junit takes a file name, or - for standard output"));
     // Written again and again, the metrics would come between the result lines.
@@ -220,6 +229,7 @@ int main(int argc, char** argv) {
     runOptions.lines = reportOnStdout ? stderr : stdout;
     runOptions.progress = !several && !reportOnStdout && isatty(STDERR_FILENO) != 0;
     runOptions.interrupted = [] { return interrupted.load(); };
+    runOptions.giveUpAfter = std::chrono::seconds(giveUpSeconds);
     runOptions.clockText = clockNow;
 
     std::vector<std::string> portNames;

@@ -3,6 +3,9 @@
 // or vanishes fails alone.
 #include "taplab_run_fixture.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
 #include <QSysInfo>
 #include <QThread>
 
@@ -175,6 +178,48 @@ TEST_F(TaplabRunFixture, ASilentReaderFailsAlone) {
         EXPECT_EQ(text.contains("taplab_reader_info{" + label.toUtf8()), !silent) << "a version once open";
     }
     EXPECT_EQ(promtoolFindings(text), "");
+}
+
+// A reader that falls silent for good, among four: given up on after
+// --give-up-after seconds, its passes left failed; the others run all theirs
+// and the run ends with them, not after the dead reader's time-outs.
+TEST_F(TaplabRunFixture, ADeadReaderIsGivenUpOnAndHoldsUpNoOne) {
+    QProcess process;
+    QElapsedTimer took;
+    took.start();
+    start(process, {file, "--port", "COM1-COM4", "--passes", "300", "--give-up-after", "1", "--junit",
+                    path("r.xml"), "--metrics", path("m.prom")});
+    ASSERT_TRUE(process.waitForStarted());
+    QByteArray out;
+    process.setReadChannel(QProcess::StandardOutput);
+    while (!out.contains("COM2: ")) {
+        ASSERT_TRUE(process.waitForReadyRead(30000));
+        out += process.readAllStandardOutput();
+    }
+    ASSERT_TRUE(emulators[1]->command("silent"));
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_LT(took.elapsed(), 30000) << "300 passes of time-outs would take minutes";
+    out += process.readAllStandardOutput();
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(errors.contains(QRegularExpression("COM2: the reader has answered nothing for 1 s: given up, "
+                                                   "passes [0-9]+ to 300 not run")))
+        << errors.toStdString();
+    const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    const std::map<QString, Suite> suites = suitesOf(path("r.xml"));
+    for (const QString port : {"COM1", "COM3", "COM4"}) {
+        SCOPED_TRACE(port.toStdString());
+        EXPECT_EQ(linesOf(lines, port).size(), 300 * 4);
+        EXPECT_EQ(suites.at(suiteName(port)).failures, 0);
+    }
+    const Suite& dead = suites.at(suiteName("COM2"));
+    EXPECT_EQ(dead.errors, 1);
+    EXPECT_GT(dead.failures, 0);
+    const std::map<QString, QString> metrics = metricsOf(contents(path("m.prom")));
+    EXPECT_EQ(metrics.at("taplab_reader_up{port=\"COM2\"}"), "0");
+    const int passed = metrics.at("taplab_passes_total{port=\"COM2\",result=\"passed\"}").toInt();
+    const int failed = metrics.at("taplab_passes_total{port=\"COM2\",result=\"failed\"}").toInt();
+    EXPECT_EQ(passed + failed, 300) << "every pass asked for is counted, those given up as failed";
 }
 
 TEST_F(TaplabRunFixture, TheWorstStatusOfTheReaders) {

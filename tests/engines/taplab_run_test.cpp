@@ -312,6 +312,8 @@ TEST_F(TaplabRun, SignalsEndARunAsItsHelpSays) {
         ASSERT_TRUE(waitForLines(process, QProcess::StandardOutput, 3, seen));
         if (c.silentReader) {
             ASSERT_TRUE(emulator.command("silent"));
+            // A step now waits for its time-out (half a second): both signals come during it.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         for (size_t i = 0; i < c.sent.size(); ++i) {
             // The second once the first is taken (two sent at once arrive as one).
