@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +155,9 @@ void JUnitReport::writeSuite(QXmlStreamWriter& xml) const {
             if (r.failed) {
                 xml.writeStartElement(QStringLiteral("failure"));
                 xml.writeAttribute(QStringLiteral("message"), joined(r.lines));
+                // The line says what failed; the status says why (no card, or no reader at all).
+                if (!r.why.empty())
+                    xml.writeAttribute(QStringLiteral("type"), xmlSafe(QString::fromStdString(r.why)));
                 xml.writeEndElement();
             } else {
                 xml.writeTextElement(QStringLiteral("system-out"), joined(r.lines));
@@ -179,7 +183,12 @@ void JUnitReport::writeSuite(QXmlStreamWriter& xml) const {
                                        .arg(joined(t.lastFailures.back().lines)));
                 QStringList last;
                 for (const StepRecord& r : t.lastFailures)
-                    last << QStringLiteral("pass %1: %2").arg(r.pass).arg(joined(r.lines));
+                    last << QStringLiteral("pass %1: %2%3")
+                                .arg(r.pass)
+                                .arg(joined(r.lines))
+                                .arg(r.why.empty() ? QString()
+                                                   : QStringLiteral(" (%1)").arg(
+                                                         xmlSafe(QString::fromStdString(r.why))));
                 xml.writeCharacters(last.join(u'\n'));
                 xml.writeEndElement();
             }
@@ -200,37 +209,61 @@ bool isStandardOutput(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && sameFile(info, STDOUT_FILENO);
 }
 
-bool writeReport(const QString& path, const QByteArray& bytes) {
-    if (bytes.isEmpty()) return false;
-    if (path == u"-") return writeAll(STDOUT_FILENO, bytes);
+namespace {
+
+// The system's reason for the last failure, for the tools to say.
+bool failed(QString* why, const QString& reason) {
+    if (why) *why = reason;
+    return false;
+}
+
+bool failedErrno(QString* why) {
+    return failed(why, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+bool written(int fd, const QByteArray& bytes, QString* why) {
+    return writeAll(fd, bytes) || failedErrno(why);
+}
+
+bool saved(const QString& path, const QByteArray& bytes, QString* why) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return failed(why, file.errorString());
+    file.write(bytes);
+    return file.commit() || failed(why, file.errorString());
+}
+
+} // namespace
+
+bool writeReport(const QString& path, const QByteArray& bytes, QString* why) {
+    if (bytes.isEmpty()) return failed(why, QStringLiteral("nothing to write"));
+    if (path == u"-") return written(STDOUT_FILENO, bytes, why);
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::stat(name.constData(), &info) == 0) {
         // Our own output, wherever it goes: written through the descriptor we have,
         // after what is already there.
-        if (sameFile(info, STDOUT_FILENO)) return writeAll(STDOUT_FILENO, bytes);
-        if (sameFile(info, STDERR_FILENO)) return writeAll(STDERR_FILENO, bytes);
+        if (sameFile(info, STDOUT_FILENO)) return written(STDOUT_FILENO, bytes, why);
+        if (sameFile(info, STDERR_FILENO)) return written(STDERR_FILENO, bytes, why);
         if (!S_ISREG(info.st_mode)) {
             // Replacing a device or a FIFO by a file would destroy it: it is written in place.
-            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd < 0) return false;
-            const bool written = writeAll(fd, bytes);
-            return ::close(fd) == 0 && written;
+            // A FIFO nobody reads is not waited for: the open fails at once (ENXIO).
+            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+            if (fd < 0)
+                return errno == ENXIO ? failed(why, QStringLiteral("no process reads the FIFO"))
+                                      : failedErrno(why);
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); // a reader there is waited for
+            const bool done = written(fd, bytes, why);
+            return (::close(fd) == 0 || failedErrno(why)) && done;
         }
         // The file a link names is the one replaced; the link stays.
         char* resolved = ::realpath(name.constData(), nullptr);
-        if (resolved == nullptr) return false;
+        if (resolved == nullptr) return failedErrno(why);
         const QString target = QFile::decodeName(resolved);
         std::free(resolved);
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        file.write(bytes);
-        return file.commit();
+        return saved(target, bytes, why);
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(bytes);
-    return file.commit();
+    return saved(path, bytes, why);
 }
 
 } // namespace engines

@@ -26,6 +26,7 @@ struct StepRecord {
     std::vector<std::string> lines;
     bool failed = false;
     double seconds = 0;
+    std::string why = {}; // a failure's status in words, when a reader call failed
 };
 
 class JUnitReport {
@@ -79,9 +80,10 @@ QString xmlSafe(const QString& text);
 // Writes the report to `path`: "-" is standard output; a path that names
 // something other than a regular file (a FIFO, a device, /dev/stdout) is
 // written in place, as a stream; a regular file is written whole or not at
-// all (a new file renamed over it; a link stays a link). False when it
-// cannot be written.
-bool writeReport(const QString& path, const QByteArray& bytes);
+// all (a new file renamed over it; a link stays a link). A FIFO nobody reads
+// fails at once. False when it cannot be written, with the system's reason
+// in `why` when given.
+bool writeReport(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Whether `path` names the program's own standard output ("-", /dev/stdout,
 // or the file it is redirected to).

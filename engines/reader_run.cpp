@@ -56,7 +56,8 @@ void ReaderRun::run(const readerapi::Reader& reader, const OperationScript& scri
                 const std::uint8_t kind = script.at(step).kind;
                 metrics_.addStep(index_, kind, failed, seconds);
                 if (options.report)
-                    report_.add({pass, step, operationName(kind), outcome.lines, failed, seconds});
+                    report_.add(
+                        {pass, step, operationName(kind), outcome.lines, failed, seconds, outcome.why});
                 clock.restart();
             },
             options.interrupted);

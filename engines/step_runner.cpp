@@ -2,6 +2,7 @@
 
 #include "common/sector_layout.h"
 #include "mifare/block_rules.h"
+#include "readerapi/status.h"
 
 #include <algorithm>
 #include <array>
@@ -18,7 +19,8 @@ StepOutcome failure(readerapi::Status status, std::string line) {
     return {true,
             {std::move(line)},
             false,
-            status == readerapi::status::kLinkFailure || status == readerapi::status::kNotOpen};
+            status == readerapi::status::kLinkFailure || status == readerapi::status::kNotOpen,
+            readerapi::statusText(status)};
 }
 
 StepOutcome line(readerapi::Status status, const char* success, const char* failed) {

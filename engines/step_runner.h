@@ -17,6 +17,10 @@ struct StepOutcome {
     std::vector<std::string> lines;
     bool unknown = false;  // a kind outside 0-9: logged, and the pass goes on
     bool noAnswer = false; // failed because the reader did not answer (or is closed)
+    // Why a call failed, in words with its status ("no card in the field
+    // (status 1)"): empty when no reader call failed (a step that does not
+    // fit the card, a pattern read back different).
+    std::string why = {};
 };
 
 struct StepOptions {

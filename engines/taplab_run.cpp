@@ -100,8 +100,11 @@ public:
     bool write() {
         if (path_.isEmpty()) return true;
         const std::string text = metrics_.text();
-        if (engines::writeReport(path_, QByteArray::fromStdString(text))) return true;
-        if (!said_) std::fprintf(stderr, "taplab-run: cannot write the metrics to %s\n", qPrintable(path_));
+        QString why;
+        if (engines::writeReport(path_, QByteArray::fromStdString(text), &why)) return true;
+        if (!said_)
+            std::fprintf(stderr, "taplab-run: cannot write the metrics to %s: %s\n", qPrintable(path_),
+                         qPrintable(why));
         said_ = true;
         return false;
     }
@@ -311,8 +314,9 @@ int main(int argc, char** argv) {
         std::vector<const engines::JUnitReport*> suites;
         for (const auto& run : runs)
             suites.push_back(&run->report());
-        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites))) {
-            fail(status, QStringLiteral("cannot write the report to %1").arg(options.value(junit)));
+        QString why;
+        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites), &why)) {
+            fail(status, QStringLiteral("cannot write the report to %1: %2").arg(options.value(junit), why));
             ending = lost;
         }
     }

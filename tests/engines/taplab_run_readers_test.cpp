@@ -22,6 +22,7 @@ struct Suite {
     int tests = 0, failures = 0, errors = 0, cases = 0;
     std::map<QString, QString> properties;
     QString messages;
+    QString whys; // the failures' statuses in words (their type), one a line
 };
 
 // The suites of a JUnit file by name; empty when it is not well-formed XML.
@@ -47,6 +48,7 @@ std::map<QString, Suite> suitesOf(const QString& path) {
             ++suite->cases;
         } else if (suite != nullptr && (xml.name() == u"failure" || xml.name() == u"error")) {
             suite->messages += attribute("message").toString() + u'\n';
+            if (xml.name() == u"failure") suite->whys += attribute("type").toString() + u'\n';
         }
     }
     return xml.hasError() ? std::map<QString, Suite>{} : suites;
@@ -215,6 +217,8 @@ TEST_F(TaplabRunFixture, ADeadReaderIsGivenUpOnAndHoldsUpNoOne) {
     const Suite& dead = suites.at(suiteName("COM2"));
     EXPECT_EQ(dead.errors, 1);
     EXPECT_GT(dead.failures, 0);
+    EXPECT_TRUE(dead.whys.contains("the reader did not answer (link failure) (status 8)"))
+        << "a dead reader is not a card missing: " << dead.whys.toStdString();
     const std::map<QString, QString> metrics = metricsOf(contents(path("m.prom")));
     EXPECT_EQ(metrics.at("taplab_reader_up{port=\"COM2\"}"), "0");
     const int passed = metrics.at("taplab_passes_total{port=\"COM2\",result=\"passed\"}").toInt();
@@ -227,9 +231,12 @@ TEST_F(TaplabRunFixture, TheWorstStatusOfTheReaders) {
     emulators[2] = std::make_unique<vqemu::EmuProcess>(std::vector<std::string>{"--cards", ""});
     ASSERT_TRUE(emulators[2]->started());
     const QStringList arguments{file, "--port", "COM1-COM4", "--passes", "2", "--metrics", path("m.prom")};
-    const Outcome failing = runFixture(arguments);
+    const Outcome failing = runFixture(arguments + QStringList{"--junit", path("r.xml")});
     EXPECT_EQ(failing.status, 1);
     EXPECT_EQ(linesOf(failing.lines, "COM3"), (QStringList{"Can't find card!", "Can't find card!"}));
+    EXPECT_EQ(suitesOf(path("r.xml")).at(suiteName("COM3")).whys,
+              "no card in the field (status 1)\nno card in the field (status 1)\n")
+        << "each failure says why beside its line";
     const std::map<QString, QString> metrics = metricsOf(contents(path("m.prom")));
     for (const QString port : {"COM1", "COM2", "COM3", "COM4"}) {
         SCOPED_TRACE(port.toStdString());

@@ -225,9 +225,18 @@ TEST_F(TaplabRun, ReportsGoWhereTheyAreSent) {
     // A report that cannot be written does not hide the failed step.
     result = run({failing, "--junit", path("no/such/folder/report.xml")}, QString());
     EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.errors.contains("cannot write the report")) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("cannot write the report to " + path("no/such/folder/report.xml") +
+                                       ": No such file"))
+        << "with the system's reason: " << result.errors.toStdString();
     const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
     EXPECT_EQ(run({good, "--junit", path("no/such/folder/report.xml")}).status, 2);
+    // A FIFO nobody reads is said at once, not waited on for ever.
+    ASSERT_EQ(::mkfifo(path("unread.fifo").toLocal8Bit().constData(), 0600), 0);
+    for (const char* option : {"--junit", "--metrics"}) {
+        result = run({good, option, path("unread.fifo")});
+        EXPECT_EQ(result.status, 2) << option;
+        EXPECT_TRUE(result.errors.contains("no process reads the FIFO")) << result.errors.toStdString();
+    }
     // So it is with the metrics, said once however often the run tried to write them.
     result = run({failing, "--metrics", path("no/such/folder/m.prom")}, QString());
     EXPECT_EQ(result.status, 1);
