@@ -76,5 +76,5 @@ int main() {
         met = met && (row.goal == 0 || pass->ratio() <= row.goal);
     }
     std::printf("goal (ser2net RFC 2217 at most 1.2 x wire time): %s\n", met ? "met" : "missed");
-    return 0;
+    return met ? 0 : 1;
 }

@@ -115,5 +115,5 @@ int main(int argc, char** argv) {
     }
     std::printf("goals (steps/s at least 0.9 x N x one reader's, CPU per step at most 1.5 x one's): %s\n",
                 met ? "met" : "missed");
-    return 0;
+    return met ? 0 : 1;
 }

@@ -81,5 +81,6 @@ int main() {
     const double cost = traced[1] / plain[1] - 1;
     std::printf("S70 traced   %10.1f ms, untraced %.1f ms: %+.2f %% (goal at most +5 %%): %s\n",
                 traced[1] * 1000, plain[1] * 1000, cost * 100, cost <= 0.05 ? "met" : "missed");
-    return 0;
+    // A goal missed fails the run, so that make bench means what the documentation says.
+    return met && cost <= 0.05 ? 0 : 1;
 }
