@@ -1,7 +1,11 @@
 // The Intensify Test's runner: passes of a three-step script through the
 // dialog (offscreen, the result list trimmed as it grows) and headless, as
 // taplab-run makes them. Counters report steps a second. The dialog runs
-// again with the protocol trace window open, listing every exchange.
+// again traced: with the protocol trace window open (traced:1), which writes
+// its own trace file and lists every exchange, and to a trace file alone
+// (traced:2). Goal: traced to a file, at least 0.8 x the steps a second
+// untraced, measured in turns after the benchmarks (the window's figure
+// beside it); missed, the run fails.
 #include "engines/intensify_test_dialog.h"
 #include "engines/step_runner.h"
 #include "trace/trace_window.h"
@@ -10,11 +14,17 @@
 #include "vqrf32.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,35 +39,85 @@ engines::OperationScript threeSteps() {
     return script;
 }
 
-void IntensifyDialogContinuous(benchmark::State& state) {
-    vqemu::reset();
-    // With the trace window: its own trace file and its list, refreshed
-    // about as often as its timer would at this pace.
-    std::unique_ptr<trace::TraceWindow> window;
-    if (state.range(0) == 1) window = std::make_unique<trace::TraceWindow>(nullptr, QString());
-    session::ReaderSession session;
-    session.reader = readerapi::Reader::open(VQRF32_USB, 115200);
-    engines::IntensifyTestDialog dialog;
-    dialog.takeFrom(session);
-    // The script as the editor builds it: the operations need no parameter dialog here.
-    for (int kind : {1, 6, 7}) {
-        dialog.operationList.setCurrentRow(kind);
-        dialog.addButton.click();
+enum class Tracing { Off = 0, Window = 1, File = 2 };
+
+// The dialog running the script continuously. The trace window writes its
+// own trace file, and its list is refreshed by its own timer, which runs as
+// the dialog lets events through between steps, as in the program. A trace
+// file alone is bounded as the window bounds its own.
+class DialogRun {
+public:
+    static constexpr int kStepsPerTick = 3;
+
+    explicit DialogRun(Tracing tracing) {
+        vqemu::reset();
+        if (tracing == Tracing::Window) window_ = std::make_unique<trace::TraceWindow>(nullptr, QString());
+        ready_ = tracing != Tracing::File;
+        if (tracing == Tracing::File) {
+            const QByteArray file = files_.filePath(QStringLiteral("t.pcapng")).toUtf8();
+            traceFile_ = files_.isValid() && vq_trace_start(file.constData(), 0) == VQ_OK;
+            ready_ = traceFile_ && vq_trace_limit(4, 16 * 1024 * 1024) == VQ_OK;
+        }
+        session_.reader = readerapi::Reader::open(VQRF32_USB, 115200);
+        dialog_.takeFrom(session_);
+        // The script as the editor builds it: the operations need no parameter dialog here.
+        for (int kind : {1, 6, 7}) {
+            dialog_.operationList.setCurrentRow(kind);
+            dialog_.addButton.click();
+        }
+        dialog_.continuousBox.setChecked(true);
+        dialog_.testButton.click();
     }
-    dialog.continuousBox.setChecked(true);
-    dialog.testButton.click();
+    ~DialogRun() {
+        dialog_.stopButton.click();
+        if (window_) window_->refresh();
+        if (traceFile_) vq_trace_stop();
+        vqemu::reset();
+    }
+    DialogRun(const DialogRun&) = delete;
+    DialogRun& operator=(const DialogRun&) = delete;
+
+    // False when the trace file could not be started.
+    bool ready() const { return ready_; }
+    void tick() { dialog_.tick(); }
+    // Steps a second over this many ticks.
+    double rate(int ticks) {
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < ticks; ++i)
+            tick();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        return ticks * kStepsPerTick / took.count();
+    }
+
+private:
+    QTemporaryDir files_;
+    bool traceFile_ = false;
+    bool ready_ = false;
+    std::unique_ptr<trace::TraceWindow> window_;
+    session::ReaderSession session_;
+    engines::IntensifyTestDialog dialog_;
+};
+
+void IntensifyDialogContinuous(benchmark::State& state) {
+    DialogRun run(static_cast<Tracing>(state.range(0)));
+    if (!run.ready()) {
+        state.SkipWithError("cannot trace");
+        return;
+    }
     std::int64_t steps = 0;
     for (auto _ : state) {
-        dialog.tick();
-        steps += 3;
-        if (window && steps % 300 == 0) window->refresh();
+        run.tick();
+        steps += DialogRun::kStepsPerTick;
     }
-    dialog.stopButton.click();
     state.counters["steps_per_second"] =
         benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
-    vqemu::reset();
 }
-BENCHMARK(IntensifyDialogContinuous)->ArgName("traced")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IntensifyDialogContinuous)
+    ->ArgName("traced")
+    ->Arg(static_cast<int>(Tracing::Off))
+    ->Arg(static_cast<int>(Tracing::Window))
+    ->Arg(static_cast<int>(Tracing::File))
+    ->Unit(benchmark::kMicrosecond);
 
 void HeadlessPasses(benchmark::State& state) {
     vqemu::reset();
@@ -79,6 +139,33 @@ void HeadlessPasses(benchmark::State& state) {
 }
 BENCHMARK(HeadlessPasses)->Unit(benchmark::kMicrosecond);
 
+constexpr double kTracedGoal = 0.8;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Traced and untraced in turns, the same ticks each: the ratio is the median
+// of the pairs', so that a busy moment of the machine weighs on one pair
+// only. Nothing when the trace could not be started.
+std::optional<double> tracedRatio(Tracing tracing, const char* what) {
+    constexpr int kPairs = 5;
+    constexpr int kTicks = 20000;
+    std::vector<double> plain, traced, ratios;
+    for (int i = 0; i < kPairs; ++i) {
+        plain.push_back(DialogRun(Tracing::Off).rate(kTicks));
+        DialogRun run(tracing);
+        if (!run.ready()) return std::nullopt;
+        traced.push_back(run.rate(kTicks));
+        ratios.push_back(traced.back() / plain.back());
+    }
+    const double ratio = median(ratios);
+    std::printf("the dialog %s: %.0f steps/s, untraced %.0f (medians of %d pairs): %.2f x\n", what,
+                median(traced), median(plain), kPairs, ratio);
+    return ratio;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,5 +173,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    tracedRatio(Tracing::Window, "with the trace window open");
+    const auto file = tracedRatio(Tracing::File, "traced to a file");
+    const bool met = file && *file >= kTracedGoal;
+    std::printf("goal (traced to a file at least %.1f x untraced): %s\n", kTracedGoal,
+                met ? "met" : "missed");
+    return met ? 0 : 1;
 }

@@ -58,6 +58,9 @@ std::vector<Exchange> ExchangeFeed::take() {
     std::vector<Exchange> taken;
     std::lock_guard lock(mutex_);
     taken.swap(pending_);
+    // About as many will come by the next take: room for them now rather
+    // than by doubling, moving every one each time, while the library waits.
+    pending_.reserve(taken.size());
     return taken;
 }
 

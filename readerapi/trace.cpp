@@ -12,4 +12,17 @@ void stopTrace() {
     vq_trace_stop();
 }
 
+void flushTrace() {
+    vq_trace_flush();
+}
+
+bool limitTrace(std::uint32_t files, std::uint64_t bytesPerFile) {
+    return vq_trace_limit(files, bytesPerFile) == VQ_OK;
+}
+
+std::uint64_t traceDropped() {
+    std::uint64_t exchanges = 0;
+    return vq_trace_dropped(&exchanges) == VQ_OK ? exchanges : 0;
+}
+
 } // namespace readerapi

@@ -1,6 +1,7 @@
 // The library's protocol trace, started and stopped by our programs.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace readerapi {
@@ -10,5 +11,14 @@ namespace readerapi {
 // on standard error).
 bool startTrace(const std::string& path, bool keepKeys = false);
 void stopTrace();
+// vq_trace_flush: the records waiting to the file now.
+void flushTrace();
+// vq_trace_limit: the running trace keeps its latest `files` files of at
+// most `bytesPerFile` each (FILE, FILE.1 ...). False when none runs or the
+// bound is refused.
+bool limitTrace(std::uint32_t files, std::uint64_t bytesPerFile);
+// vq_trace_dropped: the exchanges that went with the files the running
+// trace deleted.
+std::uint64_t traceDropped();
 
 } // namespace readerapi

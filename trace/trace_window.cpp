@@ -11,11 +11,17 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cstdint>
+
 namespace trace {
 
 namespace {
 
 constexpr int kRefreshMs = 200;
+// The window's own trace keeps the latest 64 MB: about six seconds of the
+// emulated reader at full speed, hours of a real line.
+constexpr std::uint32_t kOwnTraceFiles = 4;
+constexpr std::uint64_t kOwnTraceFileBytes = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -104,7 +110,9 @@ void TraceWindow::startOwnTrace() {
     if (!ownDir_.isValid()) return;
     const QString file = ownDir_.filePath(QStringLiteral("trace.pcapng"));
     ownTrace_ = readerapi::startTrace(file.toStdString(), qEnvironmentVariable("VQRF32_TRACE_KEYS") == u"1");
-    if (ownTrace_) traceFile_ = file;
+    if (!ownTrace_) return;
+    readerapi::limitTrace(kOwnTraceFiles, kOwnTraceFileBytes);
+    traceFile_ = file;
 }
 
 void TraceWindow::refresh() {
@@ -125,12 +133,16 @@ void TraceWindow::showSummary() {
                                      : tr("%1 exchanges, %2 shown").arg(listed).arg(filtered_.rowCount());
     if (const std::size_t dropped = table_.dropped() + feed_.dropped(); dropped > 0)
         text += tr("; %1 older ones dropped from the list").arg(dropped);
+    if (const std::uint64_t rotated = readerapi::traceDropped(); rotated > 0 && !traceFile_.isEmpty())
+        text += tr("; %1 older ones dropped from the trace file").arg(rotated);
     summaryText.setText(text);
     summaryText.setAccessibleName(text);
 }
 
 std::optional<QString> TraceWindow::saveTo(const QString& path) const {
     if (traceFile_.isEmpty()) return tr("No trace is being written, so there is nothing to save.");
+    // Every exchange listed so far in the copy, not only those of the last batch written.
+    readerapi::flushTrace();
     return saveTraceCopy(traceFile_, path);
 }
 

@@ -3,7 +3,7 @@
 //
 // The list comes from the library's watcher; the file from the library's
 // trace: the one VQRF32_TRACE started, or else one the window keeps while it
-// is open. A dialog that does not hold up the others: the main window and
+// is open, its latest 4 files of 16 MB. A dialog that does not hold up the others: the main window and
 // its dialogs go on while it shows.
 #pragma once
 
@@ -36,9 +36,11 @@ public:
     // Takes the exchanges that came since the last look (the timer does it
     // five times a second).
     void refresh();
-    // "12 exchanges, 12 shown" and what was dropped.
+    // "12 exchanges, 12 shown" and what was dropped, from the list and from
+    // the trace's files.
     QString summary() const { return summaryText.text(); }
-    // The trace so far to a pcapng file; an error message, or nothing.
+    // The trace so far to a pcapng file, its rotated files oldest first; an
+    // error message, or nothing.
     std::optional<QString> saveTo(const QString& path) const;
     const QString& traceFile() const { return traceFile_; }
     const QSortFilterProxyModel& shown() const { return filtered_; }

@@ -24,6 +24,21 @@ int16_t vq_trace_stop(void) {
     return VQ_OK;
 }
 
+int16_t vq_trace_flush(void) {
+    vq::Trace::instance().flush();
+    return VQ_OK;
+}
+
+int16_t vq_trace_limit(uint32_t files, uint64_t bytesPerFile) {
+    return vq::Trace::instance().limit({files, bytesPerFile}) ? VQ_OK : VQ_ERR_ARG;
+}
+
+int16_t vq_trace_dropped(uint64_t* exchanges) {
+    if (!exchanges) return VQ_ERR_ARG;
+    *exchanges = vq::Trace::instance().dropped();
+    return VQ_OK;
+}
+
 int16_t vq_trace_watch(vq_watcher watcher, void* context) {
     vq::ExchangeWatch::instance().set(watcher, context);
     return VQ_OK;

@@ -31,9 +31,10 @@ void ConnectionTrace::sent(std::span<const uint8_t> request) {
     Trace& trace = Trace::instance();
     tracing_ = trace.active();
     if (!tracing_) return;
-    std::vector<uint8_t> copy(request.begin(), request.end());
-    const bool masked = !trace.keepsKeys() && maskRequestFrame(copy);
-    trace.record(Clock::now(), TraceKind::Request, masked ? kTraceMasked : 0, port_, handle_, copy);
+    record_.assign(request.begin(), request.end());
+    const bool masked = !trace.keepsKeys() && maskRequestFrame(record_);
+    sentAt_ = Clock::now();
+    trace.record(sentAt_, TraceKind::Request, masked ? kTraceMasked : 0, port_, handle_, record_);
 }
 
 void ConnectionTrace::answered(std::span<const uint8_t> reply) {
@@ -43,11 +44,15 @@ void ConnectionTrace::answered(std::span<const uint8_t> reply) {
     if (tracing_ && trace.active()) {
         const auto now = Clock::now();
         // The line's bytes when the link gave them, else the answer alone.
-        std::vector<uint8_t> bytes = line_.empty() ? std::vector<uint8_t>(reply.begin(), reply.end()) : line_;
-        const bool masked = !trace.keepsKeys() && maskLineBytes(bytes, asked_);
-        if (!bytes.empty())
-            trace.record(now, TraceKind::Answer, masked ? kTraceMasked : 0, port_, handle_, bytes);
+        if (line_.empty())
+            record_.assign(reply.begin(), reply.end());
+        else
+            record_.assign(line_.begin(), line_.end());
+        const bool masked = !trace.keepsKeys() && maskLineBytes(record_, asked_);
+        if (!record_.empty())
+            trace.record(now, TraceKind::Answer, masked ? kTraceMasked : 0, port_, handle_, record_);
         if (reply.empty()) trace.record(now, TraceKind::Timeout, 0, port_, handle_, {});
+        if (now - sentAt_ >= kSlowExchange) trace.flush();
     }
     // Unanswered, its answer may still come, during a later exchange.
     if (reply.empty() && answerCanCarryKeys(asked_.front())) {

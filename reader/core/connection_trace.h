@@ -5,6 +5,7 @@
 
 #include "vqproto/link.h"
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -32,15 +33,20 @@ public:
     // Requests that never had their answer and whose answer could hold a
     // key, remembered so that their late answer is masked whenever it comes.
     static constexpr size_t kMaxUnanswered = 16;
+    // An exchange that takes this long has its records written out as it
+    // ends: beside it the write costs nothing.
+    static constexpr std::chrono::milliseconds kSlowExchange{1};
 
 private:
     int16_t port_;
     int32_t handle_ = 0;
     bool tracing_ = false;            // the exchange under way was recorded from its request on
+    Clock::time_point sentAt_;        // when its request went
     std::span<const uint8_t> asking_; // the request under way, between sent() and answered()
     // The exchange's request first, then the unanswered ones that may carry keys.
     std::vector<std::vector<uint8_t>> asked_;
     std::vector<uint8_t> line_;
+    std::vector<uint8_t> record_; // a record's bytes as masked, its room kept from one to the next
     std::vector<uint8_t> lastCommand_;
 };
 

@@ -24,8 +24,10 @@ void ExchangeWatch::tell(int16_t port, int32_t handle, Op op, std::span<const ui
                          Clock::time_point ended) {
     const Operation* row = findOperation(op);
     if (!row) return;
-    std::vector<uint8_t> asked(request.begin(), request.end());
-    std::vector<uint8_t> got(answer.begin(), answer.end());
+    // Masked copies, in room each thread keeps from one exchange to the next.
+    thread_local std::vector<uint8_t> asked, got;
+    asked.assign(request.begin(), request.end());
+    got.assign(answer.begin(), answer.end());
     maskAnswerPayload(op, asked, got); // reads the block asked for, which no mask changes
     maskRequestPayload(op, asked);
     const OperationFields& fields = fieldsOf(*row);

@@ -147,6 +147,23 @@ VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char
  * path or a file that cannot be created (a trace running stops either way). */
 VQRF32_API int16_t vq_trace_start(const char* path, uint8_t keepKeys);
 VQRF32_API int16_t vq_trace_stop(void);
+/* Records go to the file in batches, within 100 ms and after every exchange
+ * of a millisecond or more; vq_trace_flush writes what waits at once, for a
+ * copy of the file that must hold every exchange so far. */
+VQRF32_API int16_t vq_trace_flush(void);
+
+/* Extension: a bounded trace. The trace running keeps its latest `files`
+ * files of at most bytesPerFile bytes each, from its next record on: FILE
+ * (the newest), FILE.1, ... FILE.<files - 1> (the oldest), each a whole
+ * pcapng file; a record larger than the bound is alone in its file. 0 files:
+ * unbounded. A trace starts bounded as VQRF32_TRACE_MAX=FILESxSIZE says
+ * (8x64M: 8 files of 64 MiB), else unbounded, and deletes the FILE.1, FILE.2
+ * ... an earlier trace left. VQ_ERR_ARG when no trace runs, or for more than
+ * 1000 files or files of fewer than 4096 bytes (the bound stays). Only a
+ * regular file is rotated, never a pipe. vq_trace_dropped tells how many
+ * exchanges went with the files the running trace deleted. */
+VQRF32_API int16_t vq_trace_limit(uint32_t files, uint64_t bytesPerFile);
+VQRF32_API int16_t vq_trace_dropped(uint64_t* exchanges);
 
 /* Extension: watching the exchanges as they happen. The watcher is called on
  * the thread of each exchange, after its answer or its time-out, with the

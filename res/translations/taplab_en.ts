@@ -2046,6 +2046,10 @@ Status Bar</translation>
         <source>No trace is being written, so there is nothing to save.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>; %1 older ones dropped from the trace file</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ui</name>

@@ -1,3 +1,4 @@
+#include "core/trace.h"
 #include "core/trace_masks.h"
 #include "vqproto/frame.h"
 #include "vqproto/payload_fields.h"
@@ -228,14 +229,55 @@ TEST(TraceMasks, ApdusThatCarryKeys) {
     EXPECT_FALSE(maskApduCommand(select));
 }
 
+TEST(TraceBound, FilesTimesSizeOrNothing) {
+    const struct {
+        const char* text;
+        uint32_t files; // 0: refused
+        uint64_t bytes;
+    } cases[] = {
+        {"8x64M", 8, 64u << 20},
+        {"1X1g", 1, 1u << 30},
+        {"1000x4k", 1000, 4096},
+        {"3x4096", 3, 4096},
+        {"", 0, 0},
+        {"8", 0, 0},
+        {"x64M", 0, 0},
+        {"8x", 0, 0},
+        {"8xM", 0, 0},
+        {"8x64MB", 0, 0},
+        {"8x64T", 0, 0},
+        {"0x64M", 0, 0},    // no file to keep
+        {"1001x64M", 0, 0}, // more than the most files
+        {"8x4095", 0, 0},   // too small for a file
+        {"8x3K", 0, 0},
+        {"-1x64M", 0, 0},
+        {"+8x64M", 0, 0},
+        {" 8x64M", 0, 0},
+        {"8x64M ", 0, 0},
+        {"8x6x4", 0, 0},
+        {"99999999999999999999x1M", 0, 0},
+        {"8x99999999999G", 0, 0}, // more bytes than a count holds
+    };
+    for (const auto& c : cases) {
+        const auto bound = parseTraceBound(c.text);
+        ASSERT_EQ(bound.has_value(), c.files != 0) << '"' << c.text << '"';
+        if (!bound) continue;
+        EXPECT_EQ(bound->files, c.files) << c.text;
+        EXPECT_EQ(bound->bytes, c.bytes) << c.text;
+    }
+}
+
 } // namespace
 
 #include "emulator_fixture.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -315,6 +357,88 @@ TEST_F(Tracing, TheFileHoldsNoKeyUnlessAskedTo) {
         EXPECT_EQ(bytes.substr(0, 4), std::string("\x0A\x0D\x0D\x0A", 4)) << "a pcapng section";
         EXPECT_EQ(bytes.find(key) != std::string::npos, keep == 1) << "keep keys " << int(keep);
     }
+}
+
+TEST_F(Tracing, ABoundNeedsARunningTraceAndRoomForItsFiles) {
+    EXPECT_EQ(vq_trace_limit(4, 1 << 20), VQ_ERR_ARG) << "no trace runs";
+    ASSERT_EQ(vq_trace_start(path.c_str(), 0), VQ_OK);
+    const struct {
+        uint32_t files;
+        uint64_t bytes;
+        int16_t status;
+    } cases[] = {
+        {4, 1 << 20, VQ_OK},
+        {1, 4096, VQ_OK},            // the least a file holds
+        {0, 0, VQ_OK},               // unbounded
+        {1, 4095, VQ_ERR_ARG},       // too small for a file
+        {1001, 1 << 20, VQ_ERR_ARG}, // more than the most files
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vq_trace_limit(c.files, c.bytes), c.status) << c.files << " x " << c.bytes;
+    EXPECT_EQ(vq_trace_dropped(nullptr), VQ_ERR_ARG);
+    uint64_t dropped = 1;
+    EXPECT_EQ(vq_trace_dropped(&dropped), VQ_OK);
+    EXPECT_EQ(dropped, 0u);
+}
+
+// A record waits for others to share a write, but not for long: the trace's
+// own thread writes it out though no other record comes.
+TEST_F(Tracing, ARecordReachesTheFileSoonWithoutAnother) {
+    ASSERT_EQ(vq_trace_start(path.c_str(), 0), VQ_OK);
+    const size_t headers = fileBytes().size();
+    ASSERT_GT(headers, 0u) << "the section and interface blocks are written at once";
+    const uint8_t frame[] = {0x5A, 0x01, 0x02};
+    Trace::instance().record(LinkTap::Clock::now(), TraceKind::Request, 0, VQRF32_USB, 1, frame);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (fileBytes().size() == headers && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::string bytes = fileBytes();
+    EXPECT_GT(bytes.size(), headers) << "nothing written within a second";
+    EXPECT_NE(bytes.find(std::string(std::begin(frame), std::end(frame))), std::string::npos);
+}
+
+// Records from several threads at once into a trace that rotates as they
+// come: every one either in the files kept, whole, or counted as dropped.
+TEST_F(Tracing, ManyThreadsIntoARotatingTraceLoseNoRecordUncounted) {
+    ASSERT_EQ(vq_trace_start(path.c_str(), 0), VQ_OK);
+    ASSERT_EQ(vq_trace_limit(3, 4096), VQ_OK);
+    constexpr int kThreads = 4;
+    constexpr int kRecords = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            std::vector<uint8_t> frame(40, static_cast<uint8_t>(t));
+            for (int i = 0; i < kRecords; ++i)
+                Trace::instance().record(LinkTap::Clock::now(), TraceKind::Request, 0, VQRF32_USB, t, frame);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    uint64_t dropped = 0;
+    ASSERT_EQ(vq_trace_dropped(&dropped), VQ_OK);
+    ASSERT_EQ(vq_trace_stop(), VQ_OK);
+
+    uint64_t kept = 0;
+    for (const std::string& name : {path, path + ".1", path + ".2"}) {
+        std::ifstream in(name, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_LE(bytes.size(), 4096u) << name;
+        // Block after block to the end: type, total length, ..., total length.
+        size_t at = 0;
+        while (at + 12 <= bytes.size()) {
+            uint32_t type = 0, length = 0;
+            std::memcpy(&type, bytes.data() + at, 4);
+            std::memcpy(&length, bytes.data() + at + 4, 4);
+            if (length < 12 || at + length > bytes.size()) break;
+            kept += type == 6;
+            at += length;
+        }
+        EXPECT_EQ(at, bytes.size()) << name << ": whole blocks only";
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + ".3"));
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(kept + dropped, uint64_t{kThreads} * kRecords);
+    for (const char* old : {".1", ".2"})
+        std::filesystem::remove(path + old);
 }
 
 TEST_F(Tracing, AFileThatCannotBeWrittenFailsTheStartAndNoOperation) {

@@ -3,6 +3,7 @@
 #include "app_fixture.h"
 #include "common/factory_key.h"
 #include "readerapi/exchange_feed.h"
+#include "readerapi/trace.h"
 #include "session/command_id.h"
 #include "trace/exchange_table.h"
 #include "trace/trace_copy.h"
@@ -13,10 +14,12 @@
 #include "vqemu/control.h"
 #include "vqrf32.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +146,7 @@ TEST_F(TraceWindowTest, SavesTheTraceTheEnvironmentStartedAndLeavesItRunning) {
     }
     const qint64 before = QFile(running).size();
     exerciseReader();
+    vq_trace_flush();
     EXPECT_GT(QFile(running).size(), before) << "the trace goes on once the window has closed";
     vq_trace_stop();
 }
@@ -160,6 +164,39 @@ TEST_F(TraceWindowTest, ClearEmptiesTheListAndStartsTheOwnTraceAfresh) {
     ASSERT_EQ(window.saveTo(saved), std::nullopt);
     EXPECT_EQ(tracetest::tshark(saved.toStdString(), "-Y 'vqrf32.kind == 1'").size(),
               static_cast<std::size_t>(rows));
+}
+
+// The window's trace rotated (here within small files, for speed): the
+// summary says how many exchanges left the file, and Save joins the files
+// kept, oldest first, into one pcapng that holds the newest exchanges.
+TEST_F(TraceWindowTest, SavesARotatedTraceNewestLastAndSaysWhatLeftTheFile) {
+    trace::TraceWindow window(nullptr, QString());
+    ASSERT_TRUE(readerapi::limitTrace(3, 4096));
+    const int32_t h = vq_init(VQRF32_USB, 115200);
+    ASSERT_GT(h, 0);
+    constexpr int kBeeps = 400;
+    for (int i = 1; i <= kBeeps; ++i)
+        ASSERT_EQ(vq_beep(h, static_cast<std::uint16_t>(i)), VQ_OK);
+    vq_exit(h);
+    window.refresh();
+    const std::uint64_t dropped = readerapi::traceDropped();
+    ASSERT_GT(dropped, 0u);
+    EXPECT_TRUE(
+        window.summary().endsWith(QStringLiteral("; %1 older ones dropped from the trace file").arg(dropped)))
+        << window.summary().toStdString();
+
+    const QString saved = dir.filePath(QStringLiteral("saved.pcapng"));
+    ASSERT_EQ(window.saveTo(saved), std::nullopt);
+    ASSERT_TRUE(tracetest::tsharkMissing().empty());
+    EXPECT_EQ(tracetest::tshark(saved.toStdString(), "-Y '_ws.malformed || _ws.lua.error'"),
+              std::vector<std::string>{});
+    const auto durations = tracetest::tshark(
+        saved.toStdString(), "-Y 'vqrf32.kind == 1 && vqrf32.op == \"Beep\"' -T fields -e vqrf32.duration");
+    ASSERT_FALSE(durations.empty());
+    EXPECT_EQ(durations.back(), std::to_string(kBeeps));
+    for (std::size_t i = 1; i < durations.size(); ++i)
+        ASSERT_EQ(std::stoi(durations[i]), std::stoi(durations[i - 1]) + 1) << "at " << i;
+    EXPECT_EQ(durations.size() + dropped, static_cast<std::size_t>(kBeeps) + 1) << "and the opening Hello";
 }
 
 TEST_F(TraceWindowTest, ASecondWatcherIsRefusedAndSaysSo) {
@@ -195,6 +232,12 @@ TEST_F(TraceWindowTest, OpensOnceFromTheMoreMenu) {
     EXPECT_EQ(frame->findChildren<trace::TraceWindow*>().size(), 1) << "and the command opens a new one";
 }
 
+qint64 wholeBlocks(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return trace::wholeBlocks(buffer, bytes.size());
+}
+
 // A copy taken while the library writes a block holds the blocks before it.
 TEST(TraceCopy, KeepsOnlyWholeBlocks) {
     QTemporaryDir dir;
@@ -209,13 +252,13 @@ TEST(TraceCopy, KeepsOnlyWholeBlocks) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray whole = file.readAll();
-    ASSERT_EQ(trace::wholeBlocks(whole), whole.size());
+    ASSERT_EQ(wholeBlocks(whole), whole.size());
 
     // Every cut inside the last block leaves the blocks before it.
     QByteArray withoutLast = whole;
     qsizetype lastStart = 0;
     for (qsizetype cut = whole.size() - 1; cut > 0; --cut)
-        if (trace::wholeBlocks(whole.left(cut)) != cut)
+        if (wholeBlocks(whole.left(cut)) != cut)
             continue;
         else {
             lastStart = cut;
@@ -223,17 +266,86 @@ TEST(TraceCopy, KeepsOnlyWholeBlocks) {
         }
     ASSERT_GT(lastStart, 0);
     for (qsizetype cut = lastStart; cut < whole.size(); ++cut)
-        EXPECT_EQ(trace::wholeBlocks(whole.left(cut)), lastStart) << cut;
+        EXPECT_EQ(wholeBlocks(whole.left(cut)), lastStart) << cut;
     // A block whose length is nonsense ends the copy there.
     QByteArray broken = whole;
     broken[lastStart + 4] = '\x03';
-    EXPECT_EQ(trace::wholeBlocks(broken), lastStart);
+    EXPECT_EQ(wholeBlocks(broken), lastStart);
 
     EXPECT_TRUE(
         trace::saveTraceCopy(dir.filePath(QStringLiteral("missing")), dir.filePath(QStringLiteral("x")))
             .has_value());
     EXPECT_TRUE(
         trace::saveTraceCopy(path, dir.filePath(QStringLiteral("no/such/folder/x.pcapng"))).has_value());
+}
+
+// pcapng blocks as a writer of the given byte order makes them.
+class BlockWriter {
+public:
+    explicit BlockWriter(bool bigEndian) : big_(bigEndian) {}
+    // A section header, an interface of our link type, then `records` time-outs.
+    QByteArray section(int records) const {
+        QByteArray out =
+            block(0x0A0D0D0A, word(0x1A2B3C4D) + half(1) + half(0) + word(0xFFFFFFFF) + word(0xFFFFFFFF));
+        out += block(1, half(147) + half(0) + word(0));
+        for (int i = 0; i < records; ++i) {
+            // Version 1, kind 3 (a time-out), port 0, handle 1 + i: our record is
+            // little-endian whatever the file's order.
+            QByteArray record = QByteArray::fromHex("0103000000000000");
+            record += static_cast<char>(1 + i);
+            record += QByteArray(3, '\0');
+            out += block(6, word(0) + word(0) + word(static_cast<std::uint32_t>(i)) + word(12) + word(12) +
+                                record);
+        }
+        return out;
+    }
+
+private:
+    QByteArray word(std::uint32_t v) const {
+        QByteArray b(4, '\0');
+        big_ ? qToBigEndian(v, b.data()) : qToLittleEndian(v, b.data());
+        return b;
+    }
+    QByteArray half(std::uint16_t v) const {
+        QByteArray b(2, '\0');
+        big_ ? qToBigEndian(v, b.data()) : qToLittleEndian(v, b.data());
+        return b;
+    }
+    QByteArray block(std::uint32_t type, const QByteArray& body) const {
+        const auto total = static_cast<std::uint32_t>(body.size() + 16); // with the end of options
+        return word(type) + word(total) + body + word(0) + word(total);
+    }
+    bool big_;
+};
+
+// A trace from a machine of the other byte order, and sections of either
+// order one after the other: each section's lengths read in its own order.
+TEST(TraceCopy, ReadsEachSectionInItsOwnByteOrder) {
+    const QByteArray big = BlockWriter(true).section(2);
+    const QByteArray little = BlockWriter(false).section(1);
+    const QByteArray both = big + little;
+    EXPECT_EQ(wholeBlocks(big), big.size());
+    EXPECT_EQ(wholeBlocks(both), both.size());
+    // Cut inside the last record of each section: the blocks before it stay.
+    const qsizetype record = 8 + 20 + 12 + 4 + 4; // type, length, packet, end of options, length
+    EXPECT_EQ(wholeBlocks(both.left(big.size() - 5)), big.size() - record);
+    EXPECT_EQ(wholeBlocks(both.left(both.size() - 5)), both.size() - record);
+    // A section header of neither order ends the copy there.
+    QByteArray unknown = both;
+    unknown[big.size() + 8] = '\x5A';
+    EXPECT_EQ(wholeBlocks(unknown), big.size());
+
+    QTemporaryDir dir;
+    const QString from = dir.filePath(QStringLiteral("t.pcapng"));
+    const QString to = dir.filePath(QStringLiteral("copy.pcapng"));
+    QFile file(from);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(both.left(both.size() - 5));
+    file.close();
+    ASSERT_EQ(trace::saveTraceCopy(from, to), std::nullopt);
+    ASSERT_TRUE(tracetest::tsharkMissing().empty());
+    EXPECT_EQ(tracetest::tshark(to.toStdString(), "-T fields -e vqrf32.kind -e vqrf32.handle"),
+              (std::vector<std::string>{"3\t1", "3\t2"}));
 }
 
 } // namespace
