@@ -92,7 +92,14 @@ std::optional<QString> ReaderOptions::take(const QCommandLineParser& parser) {
 
 void ReaderOptions::startTrace() const {
     if (!tracePath_.isEmpty())
-        readerapi::startTrace(tracePath_.toStdString(), qEnvironmentVariable("VQRF32_TRACE_KEYS") == u"1");
+        traceStarted_ = readerapi::startTrace(tracePath_.toStdString(),
+                                              qEnvironmentVariable("VQRF32_TRACE_KEYS") == u"1");
+}
+
+bool ReaderOptions::finishTrace() const {
+    if (tracePath_.isEmpty()) return true;
+    const bool whole = readerapi::stopTrace();
+    return traceStarted_ && whole;
 }
 
 readerapi::Reader ReaderOptions::open(const Port& port) const {

@@ -45,6 +45,10 @@ public:
     // written is said on standard error, and the run goes on). Once, before
     // the readers open, so that their opening is in it.
     void startTrace() const;
+    // With --trace, stops the trace; false when the file does not hold every
+    // exchange (it could not be created, or written at some point). A run
+    // that passed ends with 2 then, as when a report cannot be written.
+    bool finishTrace() const;
     // Opens the reader on a port: plain, or on the bus at the address given.
     readerapi::Reader open(const Port& port) const;
     // The trace, then the first port's reader.
@@ -60,6 +64,7 @@ private:
     QCommandLineOption rs485Option_;
     QCommandLineOption traceOption_;
     QString tracePath_;
+    mutable bool traceStarted_ = false;
     std::vector<Port> ports_;
     std::int32_t baud_ = 0;
     std::optional<std::uint8_t> busAddress_;

@@ -142,7 +142,9 @@ public:
             return fail(BadUsage,
                         QStringLiteral("%1: the extension says the format: .mfd, .bin, .eml or .json")
                             .arg(files.front()));
-        return command == u"read" ? read(files.front()) : write(files.front());
+        const int status = command == u"read" ? read(files.front()) : write(files.front());
+        // A trace that misses exchanges fails a run that did all else: said by the library when it happened.
+        return !readerOptions_.finishTrace() && status == Done ? BadUsage : status;
     }
 
 private:

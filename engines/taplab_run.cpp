@@ -308,7 +308,8 @@ int main(int argc, char** argv) {
     // A file lost does not hide what the steps said: it is bad usage only when every step passed.
     const int lost = status == Passed ? BadUsage : status;
     int ending = status;
-    if (!metricsFile.write()) ending = lost; // said by the file, once
+    if (!metricsFile.write()) ending = lost;         // said by the file, once
+    if (!readerOptions.finishTrace()) ending = lost; // said by the library when it happened
     // One reader that could not be opened has run nothing to report.
     if (options.isSet(junit) && (several || opened.front())) {
         std::vector<const engines::JUnitReport*> suites;

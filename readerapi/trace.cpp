@@ -8,8 +8,8 @@ bool startTrace(const std::string& path, bool keepKeys) {
     return vq_trace_start(path.c_str(), keepKeys ? 1 : 0) == VQ_OK;
 }
 
-void stopTrace() {
-    vq_trace_stop();
+bool stopTrace() {
+    return vq_trace_stop() == VQ_OK;
 }
 
 void flushTrace() {

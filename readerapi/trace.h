@@ -10,7 +10,9 @@ namespace readerapi {
 // unless kept. False when the file cannot be written (the library says why
 // on standard error).
 bool startTrace(const std::string& path, bool keepKeys = false);
-void stopTrace();
+// vq_trace_stop: false when the file does not hold every exchange (the trace
+// could not be written at some point; the library said why then).
+bool stopTrace();
 // vq_trace_flush: the records waiting to the file now.
 void flushTrace();
 // vq_trace_limit: the running trace keeps its latest `files` files of at

@@ -20,8 +20,7 @@ int16_t vq_trace_start(const char* path, uint8_t keepKeys) {
 }
 
 int16_t vq_trace_stop(void) {
-    vq::Trace::instance().stop();
-    return VQ_OK;
+    return vq::Trace::instance().stop() ? VQ_OK : VQ_ERR_ARG;
 }
 
 int16_t vq_trace_flush(void) {

@@ -51,8 +51,18 @@ PcapngFile::~PcapngFile() {
 
 std::string PcapngFile::open(const std::string& path, uint16_t linkType, const std::string& application) {
     close();
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return std::strerror(errno);
+    // A link to a file would be written through: the file it names lost.
+    // A link to a device or a FIFO (/dev/stdout, say) is the place meant.
+    struct stat link = {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        struct stat target = {};
+        if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode))
+            return "it is a symbolic link to a file, and a trace never writes through one";
+    }
+    // A FIFO nobody reads would hold the open up for ever.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0) return errno == ENXIO ? "no process reads the FIFO" : std::strerror(errno);
+    if (const int flags = ::fcntl(fd_, F_GETFL); flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
     struct stat st = {};
     regular_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
     written_ = 0;

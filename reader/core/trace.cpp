@@ -114,6 +114,7 @@ std::string Trace::start(const std::string& path, bool keepKeys) {
     if (path.empty()) return "no file name";
     if (auto why = file_.open(path, kTraceLinkType, "libvqrf32"); !why.empty()) return why;
     path_ = path;
+    failed_ = false;
     // What an earlier trace left beside the file would pass for this one's.
     if (file_.regular()) {
         size_t age = 1;
@@ -134,11 +135,15 @@ std::string Trace::start(const std::string& path, bool keepKeys) {
     return {};
 }
 
-void Trace::stop() {
+bool Trace::stop() {
     std::lock_guard lock(mutex_);
-    if (!active_) return;
-    active_ = false;
-    if (auto why = file_.close(); !why.empty()) failLocked(why);
+    if (active_) {
+        active_ = false;
+        if (auto why = file_.close(); !why.empty()) failLocked(why);
+    }
+    const bool whole = !failed_;
+    failed_ = false;
+    return whole;
 }
 
 bool Trace::limit(TraceBound bound) {
@@ -224,6 +229,7 @@ void Trace::rotateLocked() {
 
 void Trace::failLocked(const std::string& why) {
     active_ = false;
+    failed_ = true;
     file_.close();
     std::fprintf(stderr, "vqrf32: the trace %s cannot be written (%s): tracing stops\n", path_.c_str(),
                  why.c_str());

@@ -75,7 +75,9 @@ public:
     // running stops first). The older files of an earlier trace there
     // (FILE.1 ...) are deleted. Empty on success, else why not.
     std::string start(const std::string& path, bool keepKeys);
-    void stop();
+    // False when the trace stopped by itself since it started, or its last
+    // records could not be written: the file does not hold every exchange.
+    bool stop();
     // Bounds the trace running from its next record on; false when none runs
     // or the bound is not valid().
     bool limit(TraceBound bound);
@@ -100,6 +102,7 @@ private:
     void flushLocked();
     void rotateLocked();
     void failLocked(const std::string& why);
+    bool failed_ = false; // since the last start
     void flushInTime();
 
     mutable std::mutex mutex_;

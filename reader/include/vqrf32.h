@@ -144,7 +144,11 @@ VQRF32_API int16_t vq_write_fm11rf005_hex(int32_t h, uint8_t address, const char
  * zeros unless keepKeys is 1. VQRF32_TRACE=FILE starts one when the library
  * is first used. A trace that cannot be written stops by itself and never
  * fails an operation. vq_trace_start gives VQ_ERR_ARG for a null or empty
- * path or a file that cannot be created (a trace running stops either way). */
+ * path, a file that cannot be created, a symbolic link to a file (a trace
+ * never writes through one) or a FIFO nobody reads (a trace running stops
+ * either way). vq_trace_stop gives VQ_ERR_ARG when the trace stopped by
+ * itself, or its last records could not be written: the file does not hold
+ * every exchange. */
 VQRF32_API int16_t vq_trace_start(const char* path, uint8_t keepKeys);
 VQRF32_API int16_t vq_trace_stop(void);
 /* Records go to the file in batches, within 100 ms and after every exchange

@@ -230,6 +230,28 @@ TEST_F(TaplabRun, ReportsGoWhereTheyAreSent) {
         << "with the system's reason: " << result.errors.toStdString();
     const QString good = script("good.cmd", {ScriptOperation::plain(OperationKind::TestBeep)});
     EXPECT_EQ(run({good, "--junit", path("no/such/folder/report.xml")}).status, 2);
+    // A trace that cannot be written: said, the run goes on, and a run that
+    // passed ends with 2. A link to a file is refused, the file it names kept.
+    bytesFile("precious.txt", "keep me");
+    ASSERT_TRUE(QFile::link(path("precious.txt"), path("t.pcapng")));
+    ASSERT_EQ(::mkfifo(path("trace.fifo").toLocal8Bit().constData(), 0600), 0);
+    const struct {
+        QString trace;
+        const char* said;
+    } traces[] = {{path("t.pcapng"), "a symbolic link to a file"},
+                  {path("trace.fifo"), "no process reads the FIFO"},
+                  {path("no/such/folder/t.pcapng"), "No such file"}};
+    for (const auto& t : traces) {
+        SCOPED_TRACE(t.trace.toStdString());
+        result = run({good, "--trace", t.trace});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.lines, QStringList{"vq_beep OK!"}) << "the run went on";
+        EXPECT_TRUE(result.errors.contains(t.said)) << result.errors.toStdString();
+        EXPECT_EQ(run({failing, "--trace", t.trace}, QString()).status, 1) << "a failed step says more";
+    }
+    EXPECT_EQ(contents(path("precious.txt")), "keep me");
+    EXPECT_TRUE(QFileInfo(path("t.pcapng")).isSymLink());
+
     // A FIFO nobody reads is said at once, not waited on for ever.
     ASSERT_EQ(::mkfifo(path("unread.fifo").toLocal8Bit().constData(), 0600), 0);
     for (const char* option : {"--junit", "--metrics"}) {

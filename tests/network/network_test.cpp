@@ -167,7 +167,7 @@ TEST_P(EveryServer, ALateAnswerIsNeverTakenForTheNextRequests) {
     ASSERT_EQ(vq_card(h, 0, &serial), VQ_OK);
     ASSERT_EQ(vq_authentication(h, 0, 1), VQ_OK);
     ASSERT_EQ(vq_write_hex(h, 5, "05050505050505050505050505050505"), VQ_OK);
-    ASSERT_TRUE(emulator().command("late 1000"));
+    ASSERT_TRUE(emulator().command("late 1100"));
     char text[VQ_BLOCK_HEX_SIZE];
     EXPECT_EQ(vq_read_hex(h, 5, text), VQ_ERR_LINK);
     ASSERT_EQ(vq_read_hex(h, 6, text), VQ_OK);

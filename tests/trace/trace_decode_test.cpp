@@ -140,10 +140,11 @@ TEST_F(TraceDecode, KeyBReadBackNeverReachesTheTraceWhateverTheLineDoes) {
         const char* name;
         std::vector<std::string> options;
         std::string prefix; // before what vqrf32-emu prints
+        const char* late;   // after the read's time-out, before the next read's
     } lines[] = {
-        {"pseudo-terminal", {"--pty"}, ""},
-        {"raw TCP", {"--tcp", "127.0.0.1:0"}, "tcp:"},
-        {"RFC 2217", {"--rfc2217", "127.0.0.1:0"}, "rfc2217:"},
+        {"pseudo-terminal", {"--pty"}, "", "late 700"},
+        {"raw TCP", {"--tcp", "127.0.0.1:0"}, "tcp:", "late 1100"},
+        {"RFC 2217", {"--rfc2217", "127.0.0.1:0"}, "rfc2217:", "late 1100"},
     };
     for (const auto& line : lines) {
         auto options = line.options;
@@ -162,10 +163,10 @@ TEST_F(TraceDecode, KeyBReadBackNeverReachesTheTraceWhateverTheLineDoes) {
         char text[VQ_BLOCK_HEX_SIZE];
         ASSERT_EQ(vq_read_hex(h, 7, text), VQ_OK);
         EXPECT_STREQ(text, "000000000000FF078069B0B1B2B3B4B5") << "the card shows key B";
-        for (const char* fault : {"corrupt", "truncate", "noise", "late 1000"}) {
+        for (const char* fault : {"corrupt", "truncate", "noise", line.late}) {
             ASSERT_TRUE(emu.command(fault)) << fault;
             vq_read_hex(h, 7, text);
-            // The late answer comes during this one (after the time-out of a network link too).
+            // The late answer comes during this one.
             EXPECT_EQ(vq_read_hex(h, 6, text), VQ_OK) << line.name << ", " << fault;
             EXPECT_STREQ(text, "00000000000000000000000000000000")
                 << "block 6's own data, never the trailer's";
