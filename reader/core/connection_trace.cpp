@@ -38,6 +38,14 @@ void ConnectionTrace::sent(std::span<const uint8_t> request) {
 }
 
 void ConnectionTrace::answered(std::span<const uint8_t> reply) {
+    // The request is kept only where it is read: in a record, or among the unanswered.
+    if (tracing_ || reply.empty()) keep(reply);
+    tracing_ = false;
+    asking_ = {};
+    line_.clear();
+}
+
+void ConnectionTrace::keep(std::span<const uint8_t> reply) {
     Trace& trace = Trace::instance();
     if (asked_.empty()) asked_.emplace_back();
     asked_.front().assign(asking_.begin(), asking_.end());
@@ -60,9 +68,6 @@ void ConnectionTrace::answered(std::span<const uint8_t> reply) {
         auto copy = asked_.front();
         asked_.insert(asked_.begin() + 1, std::move(copy));
     }
-    tracing_ = false;
-    asking_ = {};
-    line_.clear();
 }
 
 } // namespace vq

@@ -38,6 +38,9 @@ public:
     static constexpr std::chrono::milliseconds kSlowExchange{1};
 
 private:
+    // The records of an exchange that was traced or went unanswered.
+    void keep(std::span<const uint8_t> reply);
+
     int16_t port_;
     int32_t handle_ = 0;
     bool tracing_ = false;            // the exchange under way was recorded from its request on

@@ -64,13 +64,8 @@ bool answersWithKeys(Op op) {
 std::vector<std::span<const uint8_t>> askersOf(std::span<const uint8_t> frame,
                                                std::span<const std::vector<uint8_t>> asked) {
     std::vector<std::span<const uint8_t>> askers;
-    for (const auto& request : asked) {
-        if (request.size() < 4 || request[2] != frame[2]) continue;
-        const bool sequenced = request[0] == kSequencedRequestStart;
-        if (sequenced != (frame[0] == kSequencedResponseStart)) continue;
-        if (sequenced && request[3] != frame[3]) continue;
-        askers.emplace_back(request);
-    }
+    for (const auto& request : asked)
+        if (answersRequest(frame, request)) askers.emplace_back(request);
     return askers;
 }
 

@@ -40,14 +40,9 @@ struct Behaviour {
 class HostileServer {
 public:
     explicit HostileServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 4) == 0 &&
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-            port_ = ntohs(a.sin_port);
+        const LoopbackListener l = listenOnLoopback();
+        listener_ = l.fd;
+        port_ = l.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~HostileServer() {

@@ -3,6 +3,8 @@
 #include "vqemu/control.h"
 
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 std::string nameOf(Server s) {
     switch (s) {
@@ -67,4 +69,17 @@ void NetworkTest::startSer2net() {
                                                        lineBaud_);
     // Not a skip: without ser2net these tests cannot say the link works.
     ASSERT_TRUE(ser2net_->started()) << ser2net_->error();
+}
+
+LoopbackListener listenOnLoopback() {
+    LoopbackListener l;
+    l.fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(l.fd, 4) == 0 &&
+        getsockname(l.fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        l.port = ntohs(a.sin_port);
+    return l;
 }

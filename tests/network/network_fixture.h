@@ -47,6 +47,14 @@ private:
     std::string device_;
 };
 
+// A listening socket on 127.0.0.1 at a free port, for a test's own server:
+// the descriptor (negative when none could be made) and its port.
+struct LoopbackListener {
+    int fd = -1;
+    uint16_t port = 0;
+};
+LoopbackListener listenOnLoopback();
+
 template <class F> std::chrono::milliseconds timed(F f) {
     const auto start = std::chrono::steady_clock::now();
     f();

@@ -117,12 +117,8 @@ void writeTrace(const std::string& path, const std::vector<Record>& records) {
     }
 }
 
-class Dissector : public ::testing::Test {
+class Dissector : public tracetest::TsharkTest {
 protected:
-    void SetUp() override {
-        const std::string missing = tracetest::tsharkMissing();
-        ASSERT_TRUE(missing.empty()) << missing;
-    }
     void TearDown() override {
         if (!getenv("KEEP_TRACE")) std::filesystem::remove(trace);
     }

@@ -20,17 +20,10 @@ namespace {
 
 using tracetest::tshark;
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using tracetest::fileBytes;
 
-class TraceDecode : public ::testing::Test {
+class TraceDecode : public tracetest::TsharkTest {
 protected:
-    void SetUp() override {
-        const std::string missing = tracetest::tsharkMissing();
-        ASSERT_TRUE(missing.empty()) << missing;
-    }
     void TearDown() override {
         if (getenv("KEEP_TRACE")) return;
         std::filesystem::remove(trace);

@@ -20,16 +20,10 @@ namespace {
 using tracetest::tshark;
 namespace fs = std::filesystem;
 
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-class TraceFiles : public ::testing::Test {
+class TraceFiles : public tracetest::TsharkTest {
 protected:
     void SetUp() override {
-        const std::string missing = tracetest::tsharkMissing();
-        ASSERT_TRUE(missing.empty()) << missing;
+        TsharkTest::SetUp();
         fs::create_directories(dir);
     }
     void TearDown() override {
@@ -113,7 +107,7 @@ TEST_F(TraceFiles, TaplabDumpBoundsItsTraceAsTheEnvironmentSays) {
             const std::string file = age == 0 ? trace : trace + "." + std::to_string(age);
             EXPECT_EQ(fs::exists(file), age < c.files) << c.max << ": " << file;
         }
-        const std::string said = fileText(errors);
+        const std::string said = tracetest::fileBytes(errors);
         if (c.refused) {
             EXPECT_NE(said.find(std::string("VQRF32_TRACE_MAX=\"") + c.max + "\" is not FILESxSIZE"),
                       std::string::npos)

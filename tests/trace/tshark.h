@@ -2,6 +2,8 @@
 // engineer would: the lines it prints.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -11,5 +13,16 @@ namespace tracetest {
 std::vector<std::string> tshark(const std::string& file, const std::string& args);
 // Where tshark is missing, why the tests cannot run.
 std::string tsharkMissing();
+// A file's bytes, empty when it cannot be read.
+std::string fileBytes(const std::string& path);
+
+// Tests that read traces through tshark: they fail, never skip, without it.
+class TsharkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string missing = tsharkMissing();
+        ASSERT_TRUE(missing.empty()) << missing;
+    }
+};
 
 } // namespace tracetest
