@@ -3,6 +3,7 @@
 // 256 dump lines on the emulated reader. Run offscreen. Goal: 100 ms a tick,
 // well inside the timer's second.
 #include "engines/auto_test_dialog.h"
+#include "goal_reporter.h"
 #include "session/reader_session.h"
 
 #include "vqemu/control.h"
@@ -41,35 +42,13 @@ void AutoTestTickS70(benchmark::State& state) {
 }
 BENCHMARK(AutoTestTickS70)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Reports the median against the goal and fails the run when it is missed.
-class GoalReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                missed = true;
-                continue;
-            }
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const double ms = run.GetAdjustedRealTime(); // in the benchmark's unit, milliseconds
-            if (ms > kGoalMs) {
-                std::fprintf(stderr, "%s: %.1f ms, goal %.0f ms\n", run.benchmark_name().c_str(), ms,
-                             kGoalMs);
-                missed = true;
-            }
-        }
-    }
-    bool missed = false;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    GoalReporter reporter;
+    GoalReporter reporter({{"AutoTestTickS70", kGoalMs}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return reporter.missed ? 1 : 0;
+    return reporter.missed() ? 1 : 0;
 }

@@ -1,4 +1,7 @@
-// The reader-access library on the emulated reader, through the public C operations.
+// The reader-access library on the emulated reader, through the public C
+// operations. Goal: one block read (ReadHex) in at most 0.5 µs, the median
+// of the repetitions; missed, the run fails.
+#include "goal_reporter.h"
 #include "readerapi/exchange_feed.h"
 #include "vqemu/control.h"
 #include "vqproto/frame.h"
@@ -36,8 +39,11 @@ template <class F> void readBlock(benchmark::State& state, F afterEach) {
     vqemu::reset();
 }
 
+constexpr double kReadHexGoalNs = 500;
+
 void ReadHex(benchmark::State& state) {
     readBlock(state, [] {});
+    state.counters["goal_ns"] = kReadHexGoalNs;
 }
 BENCHMARK(ReadHex);
 
@@ -129,4 +135,10 @@ BENCHMARK(SplitterOnCleanFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter({{"ReadHex", kReadHexGoalNs}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return reporter.missed() ? 1 : 0;
+}

@@ -116,7 +116,8 @@ readerapi::Reader ReaderOptions::open() const {
 
 QString ReaderOptions::openFailure(const Port& port, const readerapi::Reader& reader) {
     return QStringLiteral("cannot open the reader on %1: %2")
-        .arg(port.name, QString::fromStdString(readerapi::openFailureText(reader.openResult())));
+        .arg(port.name,
+             QString::fromStdString(readerapi::openFailureText(reader.openResult(), reader.openFailure())));
 }
 
 QString statusText(readerapi::Status status) {

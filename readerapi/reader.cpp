@@ -3,6 +3,7 @@
 #include "vqrf32.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace readerapi {
@@ -59,18 +60,26 @@ Reader::~Reader() {
     close();
 }
 
-Reader::Reader(Reader&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+Reader::Reader(Reader&& other) noexcept
+    : handle_(std::exchange(other.handle_, 0)), openFailure_(std::move(other.openFailure_)) {}
 
 Reader& Reader::operator=(Reader&& other) noexcept {
     if (this != &other) {
         close();
         handle_ = std::exchange(other.handle_, 0);
+        openFailure_ = std::move(other.openFailure_);
     }
     return *this;
 }
 
 Reader Reader::open(std::int16_t port, std::int32_t baud, Mode mode) {
-    return Reader(mode == Mode::Bus ? vq_init_485(port, baud) : vq_init(port, baud));
+    Reader reader(mode == Mode::Bus ? vq_init_485(port, baud) : vq_init(port, baud));
+    if (reader.handle_ < 0) {
+        std::array<char, VQ_OPEN_FAILURE_SIZE> why{};
+        if (vq_open_failure(why.data(), static_cast<std::int32_t>(why.size())) == VQ_OK)
+            reader.openFailure_ = why.data();
+    }
+    return reader;
 }
 
 void Reader::setBusAddress(std::uint8_t address) {

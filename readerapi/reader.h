@@ -42,6 +42,9 @@ public:
 
     // The handle while open; after a failed open the library's negative code; 0 when never opened.
     std::int32_t openResult() const { return handle_; }
+    // After a failed open, the device and why it failed as the library told
+    // it ("tcp:host:4001: connection refused"); else empty.
+    const std::string& openFailure() const { return openFailure_; }
     std::int32_t handle() const { return handle_ > 0 ? handle_ : 0; }
     bool isOpen() const { return handle_ > 0; }
     // vq_exit when open; the reader is closed afterwards in any case.
@@ -134,6 +137,7 @@ public:
 private:
     explicit Reader(std::int32_t handle) : handle_(handle) {}
     std::int32_t handle_ = 0;
+    std::string openFailure_;
 };
 
 // Hexadecimal text through the library's hex_a and a_hex: upper-case digits

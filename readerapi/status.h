@@ -32,7 +32,9 @@ std::string statusText(Status status);
 std::string statusMeaning(Status status);
 // The statuses the library defines are 0 to this.
 inline constexpr Status kLastStatus = status::kOverflow;
-// What a failed vq_init's result means: "the port cannot be opened (-2)".
-std::string openFailureText(std::int32_t result);
+// What a failed vq_init's result means, with its cause when the library
+// told one (vq_open_failure): "tcp:host:4001: connection refused (-2)";
+// without: "the port cannot be opened (-2)".
+std::string openFailureText(std::int32_t result, const std::string& cause = {});
 
 } // namespace readerapi

@@ -4,6 +4,7 @@
 
 #include "api_support.h"
 #include "vqproto/argument_checks.h"
+#include "vqproto/status_texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +16,7 @@ using namespace vq::api;
 extern "C" {
 
 int32_t vq_init(int16_t port, int32_t baud) {
+    Connections::forgetOpenFailure(); // an injected failure has no cause to tell
     return run<int32_t>(
         __func__,
         [&] {
@@ -24,6 +26,7 @@ int32_t vq_init(int16_t port, int32_t baud) {
 }
 
 int32_t vq_init_485(int16_t port, int32_t baud) {
+    Connections::forgetOpenFailure();
     return run<int32_t>(
         __func__,
         [&] {
@@ -71,6 +74,30 @@ int16_t vq_changebaud_485(int32_t h, int32_t baud) {
             if (!validBaud(baud)) return VQ_ERR_ARG;
             // The reader keeps its rate until it is powered on again, and the handle with it.
             return call(h, Op::ChangeBaud, PayloadWriter().i32(baud));
+        });
+}
+
+const char* vq_status_text(int32_t status) {
+    const char* meaning = statusMeaning(status);
+    return meaning ? meaning : "";
+}
+
+int16_t vq_open_failure(char* text, int32_t size) {
+    return run<int16_t>(
+        __func__,
+        [&] {
+            return Args{kOut, num(size)};
+        },
+        [&]() -> int16_t {
+            if (!text || size < 1) return VQ_ERR_ARG;
+            const std::string& why = Connections::openFailure();
+            size_t n = std::min(why.size(), static_cast<size_t>(size - 1));
+            // Never half a UTF-8 character: a device name may hold any.
+            while (n > 0 && n < why.size() && (static_cast<unsigned char>(why[n]) & 0xC0) == 0x80)
+                --n;
+            std::memcpy(text, why.data(), n);
+            text[n] = '\0';
+            return VQ_OK;
         });
 }
 

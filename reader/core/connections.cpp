@@ -2,10 +2,14 @@
 
 #include "exchange_watch.h"
 #include "link_factory.h"
+#include "port_devices.h"
+#include "vqproto/open_failure.h"
+#include "vqproto/status_texts.h"
 #include "vqrf32.h"
 
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace vq {
 
@@ -49,13 +53,75 @@ int16_t Connections::exchangeOnce(Connection& c, Op op, const std::vector<uint8_
     return VQ_OK;
 }
 
+namespace {
+
+thread_local std::string lastOpenFailure;
+
+std::string portName(int16_t port) {
+    return port == VQRF32_USB ? std::string("USB") : "COM" + std::to_string(port + 1);
+}
+
+// The device the port opens, as the user set it (its link was made for it,
+// or the environment names it); else the port.
+std::string deviceName(int16_t port, const Link* link) {
+    if (link && !link->device().empty()) return link->device();
+    const auto kind = LinkFactory::kindOf(port);
+    if (!kind) return "port " + std::to_string(port);
+    if (*kind == PortKind::Com) return comDevice(port);
+    return usbDevice().value_or(portName(port));
+}
+
+} // namespace
+
+const std::string& Connections::openFailure() {
+    return lastOpenFailure;
+}
+
+void Connections::forgetOpenFailure() {
+    lastOpenFailure.clear();
+}
+
 int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t address) {
-    if (baud <= 0 || !LinkFactory::kindOf(port)) return VQ_INIT_BAD_ARG;
-    auto c = std::make_shared<Connection>(port);
+    clearOpenFailure();
+    forgetOpenFailure();
+    std::shared_ptr<Connection> c;
+    const int32_t result = tryOpen(port, baud, rs485, address, c);
+    if (result > 0) return result;
+    const std::string device = deviceName(port, c ? c->link.get() : nullptr);
+    std::string cause = openFailureCause();
+    if (cause.empty()) {
+        const char* meaning = statusMeaning(result);
+        cause = meaning ? meaning : "open failed";
+    }
+    if (const int32_t holder = holderOf(device); holder > 0)
+        cause += "; this program has it open (handle " + std::to_string(holder) + ")";
+    lastOpenFailure = device + ": " + cause;
+    return result;
+}
+
+int32_t Connections::holderOf(const std::string& device) {
+    std::lock_guard lock(mutex_);
+    for (const auto& [h, c] : open_)
+        if (c->link && c->link->device() == device) return h;
+    return 0;
+}
+
+int32_t Connections::tryOpen(int16_t port, int32_t baud, bool rs485, uint8_t address,
+                             std::shared_ptr<Connection>& c) {
+    if (!LinkFactory::kindOf(port)) {
+        tellOpenFailure("no such port; COM1-COM20 are 0-19, USB is 100");
+        return VQ_INIT_BAD_ARG;
+    }
+    if (baud <= 0) {
+        tellOpenFailure("baud rate " + std::to_string(baud) + " is no rate");
+        return VQ_INIT_BAD_ARG;
+    }
+    c = std::make_shared<Connection>(port);
     c->link = LinkFactory::instance().make(port);
     if (!c->link) return VQ_INIT_NO_PORT;
     c->link->setTap(&c->trace);
     if (!c->link->open(baud)) return VQ_INIT_NO_PORT;
+    clearOpenFailure(); // what a link met on its way to opening is not why the rest fails
     c->rs485 = rs485;
     c->address = address;
 
@@ -66,7 +132,16 @@ int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t addres
     const bool spoken = st == VQ_OK && (hello[0] == kPlainGeneration || hello[0] == kProtocolGeneration);
     if (!spoken) {
         c->link->close();
-        return st == VQ_ERR_LINK ? VQ_INIT_NO_ANSWER : VQ_INIT_INCOMPATIBLE;
+        if (st == VQ_ERR_LINK) {
+            tellOpenFailure("the port opened, but no reader answered at " + std::to_string(baud) +
+                            " baud within " + std::to_string(c->link->timeout().count()) + " ms");
+            return VQ_INIT_NO_ANSWER;
+        }
+        tellOpenFailure(st == VQ_OK ? "the reader speaks protocol generation " + std::to_string(hello[0]) +
+                                          ", this library " + std::to_string(kPlainGeneration) + " and " +
+                                          std::to_string(kProtocolGeneration)
+                                    : "the reader refused the greeting (status " + std::to_string(st) + ")");
+        return VQ_INIT_INCOMPATIBLE;
     }
     c->sequenced = hello[0] == kProtocolGeneration;
     // A number of its own for each handle, so that a late answer to a handle
@@ -76,6 +151,7 @@ int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t addres
     std::lock_guard lock(mutex_);
     if (open_.size() >= kMaxHandles) {
         c->link->close();
+        tellOpenFailure(std::to_string(kMaxHandles) + " readers are open already");
         return VQ_INIT_TOO_MANY;
     }
     // Handles are not reused soon, so a stale handle is noticed as closed.

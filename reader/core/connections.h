@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace vq {
 
@@ -21,6 +22,10 @@ public:
     // speaks our protocol. Returns the handle or a negative VQ_INIT_* code.
     // A plain handle talks to every reader on the line; an RS-485 one to `address`.
     int32_t open(int16_t port, int32_t baud, bool rs485, uint8_t address);
+    // Why the calling thread's last open failed: the device and the cause,
+    // "tcp:127.0.0.1:4001: connection refused"; empty after one that succeeded.
+    static const std::string& openFailure();
+    static void forgetOpenFailure();
     bool close(int32_t handle);
     bool isOpen(int32_t handle);
     // Closes every handle and forgets the bus address.
@@ -59,6 +64,10 @@ private:
     static int16_t exchangeOnce(Connection& c, Op op, const std::vector<uint8_t>& payload,
                                 std::vector<uint8_t>* answer);
     std::shared_ptr<Connection> find(int32_t handle);
+    // open() without its account of a failure; c holds what was made of the connection.
+    int32_t tryOpen(int16_t port, int32_t baud, bool rs485, uint8_t address, std::shared_ptr<Connection>& c);
+    // The handle open on the device, 0 when none is.
+    int32_t holderOf(const std::string& device);
 
     std::mutex mutex_; // guards the table below, never held during an exchange
     std::map<int32_t, std::shared_ptr<Connection>> open_;

@@ -3,6 +3,7 @@
 #include "links/network/network_link.h"
 #include "links/pcsc/pcsc_link.h"
 #include "links/serial/serial_link.h"
+#include "vqproto/open_failure.h"
 
 #include <algorithm>
 
@@ -41,8 +42,17 @@ std::string_view prefixOf(std::string_view device) {
 
 std::unique_ptr<Link> linkForDevice(std::string_view device) {
     const std::string_view prefix = prefixOf(device);
+    for (const Transport& t : kTransports) {
+        if (t.prefix != prefix) continue;
+        auto link = t.make(device.substr(prefix.size()));
+        if (link) link->setDevice(std::string(device));
+        return link;
+    }
+    std::string known;
     for (const Transport& t : kTransports)
-        if (t.prefix == prefix) return t.make(device.substr(prefix.size()));
+        if (!t.prefix.empty()) known += (known.empty() ? "" : ", ") + std::string(t.prefix);
+    tellOpenFailure("no transport has the prefix " + std::string(prefix) + "; the known are " + known +
+                    " and device paths");
     return nullptr;
 }
 

@@ -189,6 +189,22 @@ typedef struct vq_exchange {
 typedef void (*vq_watcher)(const vq_exchange* exchange, void* context);
 VQRF32_API int16_t vq_trace_watch(vq_watcher watcher, void* context);
 
+/* Extension: statuses and open failures in words, in English, for a user
+ * to read. vq_status_text gives what a status (0-10) or a failed vq_init's
+ * result (-1 to -4, -115) means: "no card in the field"; an empty text for
+ * a value the library does not define, never a null pointer; the text
+ * lives as long as the library. vq_open_failure copies into text why the
+ * last vq_init or vq_init_485 of the calling thread failed, naming the
+ * device the port opens and the cause: "tcp:127.0.0.1:4001: connection
+ * refused", "/dev/ttyUSB0: the line is already open", "rfc2217:host:2217: the server keeps
+ * its line at 9600 baud, not 115200"; an empty text after an open that
+ * succeeded. At most size - 1 bytes and a terminating zero, cut at a whole
+ * character; VQ_OPEN_FAILURE_SIZE always holds it whole. VQ_ERR_ARG for a
+ * null text or a size below 1. */
+#define VQ_OPEN_FAILURE_SIZE 512
+VQRF32_API const char* vq_status_text(int32_t status);
+VQRF32_API int16_t vq_open_failure(char* text, int32_t size);
+
 /* Conversion, no reader needed */
 VQRF32_API int16_t hex_a(const uint8_t* bytes, char* text, int32_t byteCount);
 VQRF32_API int16_t a_hex(const char* text, uint8_t* bytes, int32_t digitCount);

@@ -2,9 +2,9 @@
 // the statuses filled in, so that the dissector knows what the library knows.
 //
 //   vqrf32-dissector TEMPLATE OUTPUT
-#include "readerapi/status.h"
 #include "vqproto/operations.h"
 #include "vqproto/payload_fields.h"
+#include "vqproto/status_texts.h"
 
 #include <cstdio>
 #include <fstream>
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         tables << " },\n";
     }
     tables << "}\n\nlocal STATUSES = {\n";
-    for (readerapi::Status s = 0; s <= readerapi::kLastStatus; ++s)
-        tables << "    [" << s << "] = " << quoted(readerapi::statusMeaning(s)) << ",\n";
+    for (int16_t s = 0; s <= vq::kLastStatus; ++s)
+        tables << "    [" << s << "] = " << quoted(vq::statusMeaning(s)) << ",\n";
     tables << "}";
 
     const std::string out = text.substr(0, marker) + tables.str() + text.substr(marker + kMarker.size());

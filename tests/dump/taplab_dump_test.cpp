@@ -396,7 +396,7 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
         {{"read", "--port", "COM5", "x.json"},
          "m1",
          4,
-         "cannot open the reader on COM5: the port cannot be opened (-2)"},
+         "cannot open the reader on COM5: /nonexistent/tty: no such device (-2)"},
         {{"read", "x.json"}, "", 5, "no card on the reader (status 1)\n"},
         {{"read", "x.json"},
          "m1:@/nonexistent.json",

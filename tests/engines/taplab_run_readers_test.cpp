@@ -156,7 +156,10 @@ TEST_F(TaplabRunFixture, ASilentReaderFailsAlone) {
     const Outcome result = runFixture({file, "--port", "COM1-COM4", "--passes", "3", "--junit", path("r.xml"),
                                        "--metrics", path("m.prom")});
     EXPECT_EQ(result.status, 4);
-    EXPECT_TRUE(result.errors.contains("taplab-run: cannot open the reader on COM2: no reader answered"))
+    EXPECT_TRUE(
+        result.errors.contains(QStringLiteral("taplab-run: cannot open the reader on COM2: %1: the port "
+                                              "opened, but no reader answered at 115200 baud within")
+                                   .arg(QString::fromStdString(emulators[1]->path()))))
         << result.errors.toStdString();
     const std::map<QString, Suite> suites = suitesOf(path("r.xml"));
     ASSERT_EQ(suites.size(), std::size_t{kReaders});

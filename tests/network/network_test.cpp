@@ -4,6 +4,7 @@
 #include "links/network/network_link.h"
 #include "links/network/telnet.h"
 #include "network_fixture.h"
+#include "open_failure_text.h"
 
 #include <array>
 #include <cstdlib>
@@ -193,6 +194,7 @@ TEST_F(NetworkTest, ARefusedConnectionGivesMinus2AtOnce) {
                 EXPECT_EQ(vq_init(at, 115200), VQ_INIT_NO_PORT) << device << " " << variable;
                 EXPECT_EQ(vq_init_485(at, 115200), VQ_INIT_NO_PORT) << device << " " << variable;
             });
+            EXPECT_EQ(openFailureText(), device + ": connection refused");
             EXPECT_LT(took, kAtOnce) << device;
             unsetenv(variable);
         }
@@ -208,6 +210,39 @@ TEST_F(NetworkTest, AServerWithoutRfc2217GivesMinus2WithinTheTimeOut) {
     const auto took = timed([&] { EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT); });
     EXPECT_GE(took, 500ms);
     EXPECT_LT(took, kExchangeBound);
+    EXPECT_EQ(openFailureText(),
+              device + ": no answer from the server to the COM port option of RFC 2217 in time");
+}
+
+// A server that says it will not speak RFC 2217, and one that is gone: said as such.
+TEST_F(NetworkTest, AServerThatRefusesTheOptionOrClosesIsNamed) {
+    for (const bool refuses : {true, false}) {
+        const LoopbackListener l = listenOnLoopback();
+        std::thread server([&] {
+            const int client = accept(l.fd, nullptr, nullptr);
+            if (client < 0) return;
+            if (refuses) {
+                std::vector<uint8_t> out;
+                vq::telnet::appendCommand(out, vq::telnet::kDont, vq::telnet::kComPort);
+                send(client, out.data(), out.size(), MSG_NOSIGNAL);
+                char sink[64];
+                while (recv(client, sink, sizeof sink, 0) > 0) {
+                }
+            }
+            close(client);
+        });
+        const std::string device = "rfc2217:127.0.0.1:" + std::to_string(l.port);
+        setenv("VQRF32_COM3", device.c_str(), 1);
+        EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT);
+        EXPECT_EQ(
+            openFailureText(),
+            device +
+                (refuses
+                     ? ": the server refused the COM port option of RFC 2217; a raw TCP port opens with tcp:"
+                     : ": the server closed the connection"));
+        server.join();
+        close(l.fd);
+    }
 }
 
 // Device strings with no HOST:PORT after the prefix open nothing.
@@ -216,7 +251,15 @@ TEST_F(NetworkTest, AMalformedAddressGivesMinus2) {
                                "rfc2217:127.0.0.1:65536", "rfc2217::4001", "tcp:::1:4001"}) {
         setenv("VQRF32_COM3", device, 1);
         EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT) << device;
+        EXPECT_EQ(openFailureText(), std::string(device) +
+                                         ": not HOST:PORT (a host name, an IPv4 address or an "
+                                         "[IPv6] one, and a port 1-65535)");
     }
+    // A name no one knows: said, and at once (it never reaches a connection).
+    setenv("VQRF32_COM3", "tcp:no-such-host.invalid:4001", 1);
+    EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT);
+    EXPECT_TRUE(openFailureText().starts_with("tcp:no-such-host.invalid:4001: ")) << openFailureText();
+    EXPECT_NE(openFailureText().find("host"), std::string::npos) << openFailureText();
 }
 
 namespace {
@@ -281,6 +324,10 @@ TEST_F(NetworkTest, AServerThatKeepsAnotherRateGivesMinus2) {
     setenv("VQRF32_COM3", server.device().c_str(), 1);
     const auto took = timed([&] { EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT); });
     EXPECT_LT(took, kAtOnce);
+    EXPECT_EQ(openFailureText(), server.device() + ": the server keeps its line at 9600 baud, not 115200");
     // At the rate it keeps, the line is set and the open goes on to the reader (none here).
     EXPECT_EQ(vq_init(kCom3, 9600), VQ_INIT_NO_ANSWER);
+    EXPECT_TRUE(openFailureText().starts_with(server.device() +
+                                              ": the port opened, but no reader answered at 9600 baud"))
+        << openFailureText();
 }

@@ -1,4 +1,5 @@
 #include "emulator_fixture.h"
+#include "open_failure_text.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,7 @@ struct InitCase {
     int16_t port;
     int32_t baud;
     int32_t result;
+    const char* why; // the device and the cause; empty when it opens
 };
 
 // COM1 and COM20 lead nowhere, whatever serial ports the machine has.
@@ -46,7 +48,9 @@ TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
     vqemu::reset();
     const InitCase& c = GetParam();
     int32_t plain = vq_init(c.port, c.baud);
+    EXPECT_EQ(openFailureText(), c.why);
     int32_t bus = vq_init_485(c.port, c.baud);
+    EXPECT_EQ(openFailureText(), c.why);
     if (c.result > 0) {
         EXPECT_GT(plain, 0);
         EXPECT_GT(bus, 0);
@@ -57,15 +61,47 @@ TEST_P(InitResults, BothOpenCallsGiveTheDocumentedResult) {
     vqemu::reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InitResults,
-                         ::testing::Values(InitCase{VQRF32_USB, 115200, 1}, InitCase{VQRF32_USB, 1200, 1},
-                                           InitCase{0, 9600, VQ_INIT_NO_PORT},  // COM1
-                                           InitCase{19, 9600, VQ_INIT_NO_PORT}, // COM20
-                                           InitCase{20, 9600, VQ_INIT_BAD_ARG},
-                                           InitCase{-1, 9600, VQ_INIT_BAD_ARG},
-                                           InitCase{99, 9600, VQ_INIT_BAD_ARG},
-                                           InitCase{VQRF32_USB, 0, VQ_INIT_BAD_ARG},
-                                           InitCase{VQRF32_USB, -9600, VQ_INIT_BAD_ARG}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InitResults,
+    ::testing::Values(
+        InitCase{VQRF32_USB, 115200, 1, ""}, InitCase{VQRF32_USB, 1200, 1, ""},
+        InitCase{0, 9600, VQ_INIT_NO_PORT, "/nonexistent/ttyS0: no such device"},
+        InitCase{19, 9600, VQ_INIT_NO_PORT, "/nonexistent/ttyS19: no such device"},
+        InitCase{20, 9600, VQ_INIT_BAD_ARG, "port 20: no such port; COM1-COM20 are 0-19, USB is 100"},
+        InitCase{-1, 9600, VQ_INIT_BAD_ARG, "port -1: no such port; COM1-COM20 are 0-19, USB is 100"},
+        InitCase{99, 9600, VQ_INIT_BAD_ARG, "port 99: no such port; COM1-COM20 are 0-19, USB is 100"},
+        InitCase{VQRF32_USB, 0, VQ_INIT_BAD_ARG, "USB: baud rate 0 is no rate"},
+        InitCase{VQRF32_USB, -9600, VQ_INIT_BAD_ARG, "USB: baud rate -9600 is no rate"}));
+
+// Every status and every open result has its words in the library; nothing else has.
+TEST(Port, StatusTextsAreTheLibrarysOwn) {
+    for (int32_t s = VQ_OK; s <= VQ_ERR_OVERFLOW; ++s)
+        EXPECT_STRNE(vq_status_text(s), "") << s;
+    for (int32_t r :
+         {VQ_INIT_BAD_ARG, VQ_INIT_NO_PORT, VQ_INIT_NO_ANSWER, VQ_INIT_TOO_MANY, VQ_INIT_INCOMPATIBLE})
+        EXPECT_STRNE(vq_status_text(r), "") << r;
+    EXPECT_STREQ(vq_status_text(VQ_NO_CARD), "no card in the field");
+    EXPECT_STREQ(vq_status_text(VQ_INIT_NO_PORT), "the port cannot be opened");
+    for (int32_t undefined : {11, -5, -114, INT32_MIN, INT32_MAX})
+        EXPECT_STREQ(vq_status_text(undefined), "") << undefined;
+}
+
+// The cause is copied whole or cut at a whole character, never past the buffer.
+TEST(Port, OpenFailureIsBoundedAndCutAtAWholeCharacter) {
+    setenv("VQRF32_COM2", "/nonexistent/\xC3\xA9t\xC3\xA9", 1); // "/nonexistent/été"
+    EXPECT_EQ(vq_init(1, 9600), VQ_INIT_NO_PORT);
+    unsetenv("VQRF32_COM2");
+    EXPECT_EQ(openFailureText(), "/nonexistent/\xC3\xA9t\xC3\xA9: no such device");
+    char text[19];
+    std::memset(text, 'x', sizeof text);
+    ASSERT_EQ(vq_open_failure(text, 18), VQ_OK); // 17 bytes would end in half the second é
+    EXPECT_STREQ(text, "/nonexistent/\xC3\xA9t");
+    EXPECT_EQ(text[17], 'x');
+    ASSERT_EQ(vq_open_failure(text, 1), VQ_OK);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(vq_open_failure(nullptr, 16), VQ_ERR_ARG);
+    EXPECT_EQ(vq_open_failure(text, 0), VQ_ERR_ARG);
+}
 
 TEST(Port, IncompatibleReaderGivesMinus115) {
     vqemu::reset();
@@ -89,7 +125,11 @@ TEST(Port, EveryGenerationTheLibrarySpeaksIsOpenedOthersRefused) {
         vqemu::setProtocolGeneration(c.generation);
         const int32_t h = vq_init(VQRF32_USB, 115200);
         EXPECT_EQ(h > 0 ? 1 : h, c.opened) << "generation " << c.generation;
-        if (h <= 0) continue;
+        if (h <= 0) {
+            EXPECT_EQ(openFailureText(), "USB: the reader speaks protocol generation " +
+                                             std::to_string(c.generation) + ", this library 1 and 2");
+            continue;
+        }
         uint32_t serial = 0;
         EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK) << "generation " << c.generation;
         EXPECT_EQ(vq_exit(h), VQ_OK);

@@ -30,6 +30,9 @@ TEST(StatusText, OpenFailuresByTheirMeaning) {
     EXPECT_EQ(readerapi::openFailureText(VQ_INIT_INCOMPATIBLE),
               "the reader speaks another protocol generation (-115)");
     EXPECT_EQ(readerapi::openFailureText(-7), "open failed (-7)");
+    // The library's cause, when it told one, in place of the bare meaning.
+    EXPECT_EQ(readerapi::openFailureText(VQ_INIT_NO_PORT, "tcp:h:1: connection refused"),
+              "tcp:h:1: connection refused (-2)");
 }
 
 TEST(KeyMode, KeySetPlusFourForKeyB) {

@@ -2,6 +2,7 @@
 // ports that cannot open, every baud rate, RS-485 addressing and baud
 // changes, a faulty line, and handles that do not wait for one another.
 #include "links/serial/serial_link.h"
+#include "open_failure_text.h"
 #include "serial_fixture.h"
 
 #include <csignal>
@@ -56,6 +57,7 @@ TEST_F(SerialTest, PortsThatCannotOpenGiveMinus2AtOnce) {
     vqemu::EmuProcess holder({"--device", emu.path()});
     ASSERT_TRUE(holder.started());
     EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT);
+    EXPECT_EQ(openFailureText(), emu.path() + ": the line is already open");
     ASSERT_TRUE(holder.signal(SIGTERM));
     ASSERT_TRUE(holder.waitForExit(5s));
 
@@ -68,6 +70,13 @@ TEST_F(SerialTest, PortsThatCannotOpenGiveMinus2AtOnce) {
         EXPECT_EQ(vq_init_485(kCom3, 115200), VQ_INIT_NO_PORT);
         EXPECT_EQ(vq_init(kCom4, 115200), VQ_INIT_NO_PORT);
     });
+    // This program holds it: the handle that does is named.
+    EXPECT_EQ(vq_init(kCom3, 115200), VQ_INIT_NO_PORT);
+    EXPECT_EQ(openFailureText(), emu.path() +
+                                     ": the line is already open; this program has it open (handle " +
+                                     std::to_string(h) + ")");
+    EXPECT_EQ(vq_init(kCom4, 115200), VQ_INIT_NO_PORT);
+    EXPECT_EQ(openFailureText(), "/nonexistent/ttyUSB7: no such device");
     unsetenv("VQRF32_COM4");
     EXPECT_LT(took, 500ms) << "refused at once, before any time-out";
     EXPECT_EQ(vq_beep(h, 1), VQ_OK);
@@ -100,6 +109,8 @@ TEST_F(SerialTest, ADevicePathMayHoldColonsButNeverStartsWithAPrefix) {
             EXPECT_EQ(vq_exit(h), VQ_OK) << c.device;
         } else {
             EXPECT_EQ(h, VQ_INIT_NO_PORT) << c.device;
+            EXPECT_EQ(openFailureText(), c.device + ": no transport has the prefix ftp:; the known are "
+                                                    "pcsc:, tcp:, rfc2217: and device paths");
         }
     }
 

@@ -1,7 +1,10 @@
 #include "com_port_client.h"
 
+#include "vqproto/open_failure.h"
+
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace vq {
 
@@ -28,11 +31,24 @@ bool ComPortClient::waitForMore(Clock::time_point deadline) {
 }
 
 bool ComPortClient::setLine(int32_t baud, Clock::time_point deadline) {
+    // Why the line could not be set, once the wait ended.
+    const auto ended = [&](const char* waitingFor) {
+        tellOpenFailure(!tcp_.isOpen()
+                            ? std::string("the server closed the connection")
+                            : std::string("no answer from the server to ") + waitingFor + " in time");
+        return false;
+    };
     std::vector<uint8_t> out;
     negotiation_.appendOffer(out);
-    if (!tcp_.write(out, deadline)) return false;
-    while (!negotiation_.localOn(telnet::kComPort))
-        if (negotiation_.localRefused(telnet::kComPort) || !waitForMore(deadline)) return false;
+    if (!tcp_.write(out, deadline)) return ended("the Telnet options");
+    while (!negotiation_.localOn(telnet::kComPort)) {
+        if (negotiation_.localRefused(telnet::kComPort)) {
+            tellOpenFailure(
+                "the server refused the COM port option of RFC 2217; a raw TCP port opens with tcp:");
+            return false;
+        }
+        if (!waitForMore(deadline)) return ended("the COM port option of RFC 2217");
+    }
 
     out.clear();
     rate_.reset();
@@ -41,12 +57,15 @@ bool ComPortClient::setLine(int32_t baud, Clock::time_point deadline) {
     telnet::appendComPort(out, telnet::kSetParity, telnet::kParityNone);
     telnet::appendComPort(out, telnet::kSetStopSize, telnet::kOneStopBit);
     telnet::appendComPort(out, telnet::kSetControl, telnet::kNoFlowControl);
-    if (!tcp_.write(out, deadline)) return false;
+    if (!tcp_.write(out, deadline)) return ended("the line settings");
     while (!rate_)
-        if (!waitForMore(deadline)) return false;
+        if (!waitForMore(deadline)) return ended("the line settings");
     // A server that cannot run its line at the rate keeps another and says
     // so: frames sent now would cross at that rate, not at the one asked for.
-    return *rate_ == static_cast<uint32_t>(baud);
+    if (*rate_ == static_cast<uint32_t>(baud)) return true;
+    tellOpenFailure("the server keeps its line at " + std::to_string(*rate_) + " baud, not " +
+                    std::to_string(baud));
+    return false;
 }
 
 void ComPortClient::flushInput(Clock::time_point deadline) {

@@ -1,5 +1,7 @@
 #include "network_link.h"
 
+#include "vqproto/open_failure.h"
+
 namespace vq {
 
 namespace {
@@ -8,7 +10,10 @@ TrafficCounter traffic;
 
 std::unique_ptr<Link> makeLink(NetworkLink::Mode mode, std::string_view hostPort) {
     auto server = parseHostPort(hostPort);
-    if (!server) return nullptr;
+    if (!server) {
+        tellOpenFailure("not HOST:PORT (a host name, an IPv4 address or an [IPv6] one, and a port 1-65535)");
+        return nullptr;
+    }
     return std::make_unique<NetworkLink>(mode, std::move(*server));
 }
 

@@ -1,6 +1,9 @@
 #include "tcp_connection.h"
 
+#include "vqproto/open_failure.h"
+
 #include <cerrno>
+#include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,12 +23,32 @@ int millisecondsUntil(ByteStream::Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
+// Why a connection failed, in a user's words.
+std::string connectFailure(int error) {
+    switch (error) {
+    case ECONNREFUSED:
+        return "connection refused";
+    case ENETUNREACH:
+        return "network unreachable";
+    case EHOSTUNREACH:
+        return "host unreachable";
+    case ETIMEDOUT:
+        return "no answer to the connection in time";
+    default:
+        return std::string("cannot connect: ") + std::strerror(error);
+    }
+}
+
 // One address: a non-blocking connect, waited for until the deadline.
 int connectOne(const addrinfo& a, ByteStream::Clock::time_point deadline) {
     int fd = socket(a.ai_family, a.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a.ai_protocol);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        tellOpenFailure(std::string("no socket: ") + std::strerror(errno));
+        return -1;
+    }
     if (::connect(fd, a.ai_addr, a.ai_addrlen) != 0) {
         if (errno != EINPROGRESS) {
+            tellOpenFailure(connectFailure(errno));
             ::close(fd);
             return -1;
         }
@@ -35,7 +58,12 @@ int connectOne(const addrinfo& a, ByteStream::Clock::time_point deadline) {
             if (ready < 0 && errno == EINTR) continue;
             int error = 0;
             socklen_t size = sizeof error;
-            if (ready <= 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+            if (ready == 0)
+                error = ETIMEDOUT;
+            else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+                error = errno;
+            if (error != 0) {
+                tellOpenFailure(connectFailure(error));
                 ::close(fd);
                 return -1;
             }
@@ -60,10 +88,16 @@ bool TcpConnection::connect(const HostPort& to, Clock::time_point deadline) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* found = nullptr;
-    if (getaddrinfo(to.host.c_str(), std::to_string(to.port).c_str(), &hints, &found) != 0) return false;
+    const int looked = getaddrinfo(to.host.c_str(), std::to_string(to.port).c_str(), &hints, &found);
+    if (looked != 0) {
+        tellOpenFailure(looked == EAI_NONAME ? "no such host"
+                                             : std::string("host name: ") + gai_strerror(looked));
+        return false;
+    }
     for (const addrinfo* a = found; a && fd_ < 0 && Clock::now() < deadline; a = a->ai_next)
         fd_ = connectOne(*a, deadline);
     freeaddrinfo(found);
+    if (fd_ < 0) tellOpenFailure(connectFailure(ETIMEDOUT)); // the deadline passed between addresses
     return fd_ >= 0;
 }
 

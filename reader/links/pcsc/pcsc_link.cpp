@@ -2,6 +2,7 @@
 
 #include "pcsc_reader.h"
 #include "vqproto/frame.h"
+#include "vqproto/open_failure.h"
 
 #include <algorithm>
 #include <atomic>
@@ -88,7 +89,12 @@ PcscLink::~PcscLink() {
 bool PcscLink::open(int32_t) {
     close();
     auto names = pcscReaders(pattern_, pattern_.empty());
-    if (names.empty()) return false;
+    if (names.empty()) {
+        tellOpenFailure(pattern_.empty()
+                            ? "no PC/SC reader with a card, or no PC/SC service"
+                            : "no PC/SC reader whose name holds \"" + pattern_ + "\", or no PC/SC service");
+        return false;
+    }
     const std::string name = names.front();
     auto worker = std::make_shared<Worker>();
     // Contact seat and SAM slots 0-3: the other readers, in the order PC/SC lists them.

@@ -3,10 +3,14 @@
 // The kernel's own termios: struct termios2 and BOTHER set any rate, where
 // the C library's termios knows only the classic list. <termios.h> must not
 // be included alongside it.
+#include "vqproto/open_failure.h"
+
 #include <asm/termbits.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -68,16 +72,32 @@ SerialPort::~SerialPort() {
 
 std::optional<SerialPort> SerialPort::open(const std::string& path, int32_t baud) {
     int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        tellOpenFailure(errno == ENOENT ? std::string("no such device") : std::strerror(errno));
+        return std::nullopt;
+    }
     SerialPort port(fd);
     // The lock keeps out everyone who asks, root included; TIOCEXCL keeps out
     // other users' programs that do not ask.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        tellOpenFailure("the line is already open");
+        return std::nullopt;
+    }
     termios2 t{};
-    if (!getLine(fd, t)) return std::nullopt; // not a serial line
+    if (!getLine(fd, t)) {
+        tellOpenFailure("not a serial line");
+        return std::nullopt;
+    }
     makeRaw(t);
     setRate(t, baud);
-    if (!setLine(fd, t) || ioctl(fd, TIOCEXCL) != 0) return std::nullopt;
+    if (!setLine(fd, t)) {
+        tellOpenFailure("the line cannot run at " + std::to_string(baud) + " baud");
+        return std::nullopt;
+    }
+    if (ioctl(fd, TIOCEXCL) != 0) {
+        tellOpenFailure(std::string("the line cannot be had alone: ") + std::strerror(errno));
+        return std::nullopt;
+    }
     port.flushInput(Clock::now());
     return port;
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vq {
@@ -27,7 +28,8 @@ class Link {
 public:
     virtual ~Link() = default;
 
-    // Opens the way to the reader at the baud rate; false when the port cannot be opened.
+    // Opens the way to the reader at the baud rate; false when the port
+    // cannot be opened, having told why (vqproto/open_failure.h).
     virtual bool open(int32_t baud) = 0;
     virtual void close() = 0;
     // Sends one request frame; returns the answer frame, or nothing when the
@@ -37,12 +39,18 @@ public:
     std::chrono::milliseconds timeout() const { return timeout_; }
     void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
 
+    // The device string the link was made for ("tcp:host:4001"), as a
+    // user names it in a message; empty when made otherwise.
+    const std::string& device() const { return device_; }
+    void setDevice(std::string device) { device_ = std::move(device); }
+
     // Null when no one listens.
     LinkTap* tap() const { return tap_ && tap_->recording() ? tap_ : nullptr; }
     void setTap(LinkTap* tap) { tap_ = tap; }
 
 private:
     std::chrono::milliseconds timeout_{500};
+    std::string device_;
     LinkTap* tap_ = nullptr;
 };
 
