@@ -3,11 +3,13 @@
 // taplab-run makes them. Counters report steps a second. The dialog runs
 // again traced: with the protocol trace window open (traced:1), which writes
 // its own trace file and lists every exchange, and to a trace file alone
-// (traced:2). Goal: traced to a file, at least 0.8 x the steps a second
-// untraced, measured in turns after the benchmarks (the window's figure
-// beside it); missed, the run fails.
+// (traced:2). Goals: the dialog at least 2,000 steps a second, and traced
+// to a file at least 0.8 x the steps a second untraced, measured in turns
+// after the benchmarks (the window's figure beside it); missed, the run
+// fails.
 #include "engines/intensify_test_dialog.h"
 #include "engines/step_runner.h"
+#include "goal_reporter.h"
 #include "trace/trace_window.h"
 
 #include "vqemu/control.h"
@@ -140,6 +142,7 @@ void HeadlessPasses(benchmark::State& state) {
 BENCHMARK(HeadlessPasses)->Unit(benchmark::kMicrosecond);
 
 constexpr double kTracedGoal = 0.8;
+constexpr double kDialogGoal = 2000; // steps a second
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -171,11 +174,13 @@ std::optional<double> tracedRatio(Tracing tracing, const char* what) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    GoalReporter reporter(std::map<std::string, GoalReporter::Floor>{
+        {"IntensifyDialogContinuous", {"steps_per_second", kDialogGoal}}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     tracedRatio(Tracing::Window, "with the trace window open");
     const auto file = tracedRatio(Tracing::File, "traced to a file");
-    const bool met = file && *file >= kTracedGoal;
+    const bool met = file && *file >= kTracedGoal && !reporter.missed();
     std::printf("goal (traced to a file at least %.1f x untraced): %s\n", kTracedGoal,
                 met ? "met" : "missed");
     return met ? 0 : 1;

@@ -32,38 +32,26 @@ TraceWindow::TraceWindow(QWidget* parent, QString runningTrace)
     // Closed however (Close, Escape, the title bar), it goes, and with it its
     // watcher and its own trace.
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QDialog::finished, this, &QObject::deleteLater);
 
     filterEdit.setObjectName(QStringLiteral("filterEdit"));
     filterEdit.setPlaceholderText(tr("Operation, port, argument or status"));
     auto* filterLabel = new QLabel(tr("&Filter:"), this);
     filterLabel->setBuddy(&filterEdit);
 
-    filtered_.setSourceModel(&table_);
     filtered_.setFilterKeyColumn(-1);
     filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    connect(&filterEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        filtered_.setFilterFixedString(text);
-        showSummary();
-    });
+    connect(&filterEdit, &QLineEdit::textChanged, this, &TraceWindow::filter);
 
     view.setObjectName(QStringLiteral("exchangeView"));
     view.setAccessibleName(tr("Exchanges"));
-    view.setModel(&filtered_);
+    view.setModel(&table_);
     view.setSelectionBehavior(QAbstractItemView::SelectRows);
     view.setEditTriggers(QAbstractItemView::NoEditTriggers);
     view.setWordWrap(false);
     view.verticalHeader()->hide();
     view.verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     view.horizontalHeader()->setStretchLastSection(false);
-    view.horizontalHeader()->setSectionResizeMode(ExchangeTable::Arguments, QHeaderView::Stretch);
-    view.horizontalHeader()->setSectionResizeMode(ExchangeTable::Answer, QHeaderView::Stretch);
-    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    view.setColumnWidth(ExchangeTable::Time, digit * 14);
-    view.setColumnWidth(ExchangeTable::Port, digit * 7);
-    view.setColumnWidth(ExchangeTable::Operation, digit * 16);
-    view.setColumnWidth(ExchangeTable::Status, digit * 24);
-    view.setColumnWidth(ExchangeTable::Duration, digit * 11);
+    sizeColumns();
 
     summaryText.setObjectName(QStringLiteral("summaryText"));
     saveButton.setObjectName(QStringLiteral("saveButton"));
@@ -91,7 +79,7 @@ TraceWindow::TraceWindow(QWidget* parent, QString runningTrace)
     layout->addLayout(filterRow);
     layout->addWidget(&view, 1);
     layout->addLayout(buttons);
-    resize(digit * 150, fontMetrics().height() * 30);
+    resize(fontMetrics().horizontalAdvance(QLatin1Char('0')) * 150, fontMetrics().height() * 30);
     ui::nameControls(*this);
 
     traceFile_ = std::move(runningTrace);
@@ -115,6 +103,35 @@ void TraceWindow::startOwnTrace() {
     traceFile_ = file;
 }
 
+void TraceWindow::sizeColumns() {
+    view.horizontalHeader()->setSectionResizeMode(ExchangeTable::Arguments, QHeaderView::Stretch);
+    view.horizontalHeader()->setSectionResizeMode(ExchangeTable::Answer, QHeaderView::Stretch);
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    view.setColumnWidth(ExchangeTable::Time, digit * 14);
+    view.setColumnWidth(ExchangeTable::Port, digit * 7);
+    view.setColumnWidth(ExchangeTable::Operation, digit * 16);
+    view.setColumnWidth(ExchangeTable::Status, digit * 24);
+    view.setColumnWidth(ExchangeTable::Duration, digit * 11);
+}
+
+// With no filter the view shows the list itself: the proxy's bookkeeping of
+// every exchange listed and dropped, thousands a second in a test, is paid
+// only while a filter is set.
+void TraceWindow::filter(const QString& text) {
+    filtered_.setFilterFixedString(text);
+    QAbstractItemModel* model = &table_;
+    if (!text.isEmpty()) {
+        if (!filtered_.sourceModel()) filtered_.setSourceModel(&table_);
+        model = &filtered_;
+    }
+    if (view.model() != model) {
+        view.setModel(model);
+        sizeColumns();
+        if (text.isEmpty()) filtered_.setSourceModel(nullptr);
+    }
+    showSummary();
+}
+
 void TraceWindow::refresh() {
     std::vector<readerapi::Exchange> taken = feed_.take();
     if (taken.empty()) return;
@@ -129,8 +146,8 @@ void TraceWindow::refresh() {
 void TraceWindow::showSummary() {
     const int listed = table_.rowCount();
     QString text = !feed_.watching() ? tr("Another watcher holds the exchanges; none is listed here.")
-                   : listed == 1     ? tr("1 exchange, %1 shown").arg(filtered_.rowCount())
-                                     : tr("%1 exchanges, %2 shown").arg(listed).arg(filtered_.rowCount());
+                   : listed == 1     ? tr("1 exchange, %1 shown").arg(shown().rowCount())
+                                     : tr("%1 exchanges, %2 shown").arg(listed).arg(shown().rowCount());
     if (const std::size_t dropped = table_.dropped() + feed_.dropped(); dropped > 0)
         text += tr("; %1 older ones dropped from the list").arg(dropped);
     if (const std::uint64_t rotated = readerapi::traceDropped(); rotated > 0 && !traceFile_.isEmpty())

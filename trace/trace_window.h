@@ -43,7 +43,8 @@ public:
     // error message, or nothing.
     std::optional<QString> saveTo(const QString& path) const;
     const QString& traceFile() const { return traceFile_; }
-    const QSortFilterProxyModel& shown() const { return filtered_; }
+    // The exchanges the view shows: the list, or those the filter lets through.
+    const QAbstractItemModel& shown() const { return *view.model(); }
 
     QLineEdit filterEdit;
     QTableView view;
@@ -57,6 +58,8 @@ private:
     void save();
     void clear();
     void showSummary();
+    void filter(const QString& text);
+    void sizeColumns();
 
     readerapi::ExchangeFeed feed_;
     ExchangeTable table_;

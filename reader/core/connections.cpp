@@ -35,9 +35,14 @@ int16_t Connections::exchangeOnce(Connection& c, Op op, const std::vector<uint8_
     const Operation* row = findOperation(op);
     if (!row || !row->request.fits(payload.size())) return VQ_ERR_ARG;
     const uint8_t address = c.rs485 ? c.address : kBroadcastAddress;
-    Request request{address, op, payload, std::nullopt};
-    if (c.sequenced) request.sequence = c.sequence++;
-    std::vector<uint8_t> frame;
+    // The request and its frame are built in room this thread keeps from one
+    // exchange to the next.
+    thread_local Request request;
+    thread_local std::vector<uint8_t> frame;
+    request.address = address;
+    request.op = op;
+    request.payload.assign(payload.begin(), payload.end());
+    request.sequence = c.sequenced ? std::optional<uint8_t>(c.sequence++) : std::nullopt;
     if (!encode(request, frame)) return VQ_ERR_ARG;
     c.trace.sent(frame);
     auto reply = c.link->exchange(frame);

@@ -24,16 +24,18 @@ void ExchangeWatch::tell(int16_t port, int32_t handle, Op op, std::span<const ui
                          Clock::time_point ended) {
     const Operation* row = findOperation(op);
     if (!row) return;
-    // Masked copies, in room each thread keeps from one exchange to the next.
+    // Masked copies and their words, in room each thread keeps from one
+    // exchange to the next: telling an exchange allocates nothing.
     thread_local std::vector<uint8_t> asked, got;
+    thread_local std::string name, requestText, answerText;
     asked.assign(request.begin(), request.end());
     got.assign(answer.begin(), answer.end());
     maskAnswerPayload(op, asked, got); // reads the block asked for, which no mask changes
     maskRequestPayload(op, asked);
     const OperationFields& fields = fieldsOf(*row);
-    const std::string requestText = describePayload(fields.request, asked);
-    const std::string answerText = describePayload(fields.response, got);
-    const std::string name(row->name);
+    describePayload(fields.request, asked, requestText);
+    describePayload(fields.response, got, answerText);
+    name.assign(row->name);
 
     using std::chrono::duration_cast;
     using std::chrono::microseconds;

@@ -59,20 +59,33 @@ Response answerTo(const Request& request, int16_t status, std::vector<uint8_t> p
     return Response{request.address, request.op, status, std::move(payload), request.sequence};
 }
 
+namespace {
+
+// CRC-16/CCITT-FALSE, two bytes a step: kCrcTables[0][x] is the crc of byte
+// x followed by nothing, kCrcTables[1][x] of byte x followed by a zero byte.
+// The crc being linear, the two bytes' lookups are independent of each other.
+constexpr auto kCrcTables = [] {
+    std::array<std::array<uint16_t, 256>, 2> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        auto crc = static_cast<uint16_t>(i << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+        t[0][i] = crc;
+    }
+    for (unsigned i = 0; i < 256; ++i)
+        t[1][i] = static_cast<uint16_t>(t[0][i] << 8 ^ t[0][t[0][i] >> 8]);
+    return t;
+}();
+
+} // namespace
+
 uint16_t crc16(std::span<const uint8_t> data) {
-    static constexpr auto table = [] {
-        std::array<uint16_t, 256> t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            auto crc = static_cast<uint16_t>(i << 8);
-            for (int bit = 0; bit < 8; ++bit)
-                crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-            t[i] = crc;
-        }
-        return t;
-    }();
     uint16_t crc = 0xFFFF;
-    for (uint8_t b : data)
-        crc = static_cast<uint16_t>(crc << 8 ^ table[(crc >> 8 ^ b) & 0xFF]);
+    size_t i = 0;
+    for (; i + 2 <= data.size(); i += 2)
+        crc = static_cast<uint16_t>(kCrcTables[1][(crc >> 8 ^ data[i]) & 0xFF] ^
+                                    kCrcTables[0][(crc ^ data[i + 1]) & 0xFF]);
+    if (i < data.size()) crc = static_cast<uint16_t>(crc << 8 ^ kCrcTables[0][(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 

@@ -3,6 +3,7 @@
 #include "vqrf32.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vq {
 
@@ -83,9 +84,14 @@ std::span<const Operation> operations() {
 }
 
 const Operation* findOperation(Op op) {
-    auto it = std::lower_bound(std::begin(kOperations), std::end(kOperations), op,
-                               [](const Operation& row, Op code) { return row.op < code; });
-    return it != std::end(kOperations) && it->op == op ? it : nullptr;
+    // Every exchange looks its row up: by code, at once.
+    static const auto byCode = [] {
+        std::array<const Operation*, 256> rows{};
+        for (const Operation& row : kOperations)
+            rows[static_cast<uint8_t>(row.op)] = &row;
+        return rows;
+    }();
+    return byCode[static_cast<uint8_t>(op)];
 }
 
 } // namespace vq

@@ -86,8 +86,32 @@ std::string describePayload(std::string_view layout, std::span<const uint8_t> pa
     return describePayload(parseFields(layout).value_or(std::vector<PayloadField>{}), payload);
 }
 
+namespace {
+
+void appendHex(std::string& out, std::span<const uint8_t> bytes) {
+    const size_t at = out.size();
+    out.resize(at + 2 * bytes.size() + 1);
+    toHex(bytes, out.data() + at); // writes a terminator, which goes again below
+    out.pop_back();
+}
+
+void appendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
 std::string describePayload(std::span<const PayloadField> fields, std::span<const uint8_t> payload) {
     std::string out;
+    describePayload(fields, payload, out);
+    return out;
+}
+
+void describePayload(std::span<const PayloadField> fields, std::span<const uint8_t> payload,
+                     std::string& out) {
+    out.clear();
     size_t at = 0;
     for (const PayloadField& f : fields) {
         const size_t size = f.size ? f.size : payload.size() - at;
@@ -101,23 +125,22 @@ std::string describePayload(std::span<const PayloadField> fields, std::span<cons
         case Type::U8:
         case Type::U16:
         case Type::U32:
-            out += std::to_string(little(bytes));
+            appendNumber(out, little(bytes));
             break;
         case Type::I32:
-            out += std::to_string(static_cast<int32_t>(little(bytes)));
+            appendNumber(out, static_cast<int32_t>(little(bytes)));
             break;
         case Type::X8:
         case Type::X16:
         case Type::X32: {
-            const std::string digits = toHex(bytes);
             out += "0x";
             for (size_t i = bytes.size(); i-- > 0;) // most significant first
-                out += digits.substr(2 * i, 2);
+                appendHex(out, bytes.subspan(i, 1));
             break;
         }
         case Type::Bytes:
         case Type::Apdu:
-            out += toHex(bytes);
+            appendHex(out, bytes);
             break;
         case Type::Text:
             out += '"';
@@ -130,9 +153,8 @@ std::string describePayload(std::span<const PayloadField> fields, std::span<cons
     if (at < payload.size()) {
         if (!out.empty()) out += ' ';
         out += '+';
-        out += toHex(payload.subspan(at));
+        appendHex(out, payload.subspan(at));
     }
-    return out;
 }
 
 } // namespace vq

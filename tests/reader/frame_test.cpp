@@ -24,6 +24,25 @@ std::vector<std::vector<uint8_t>> feedByteByByte(FrameSplitter& splitter,
 
 } // namespace
 
+// CRC-16/CCITT-FALSE: its check value, and a bit at a time for every
+// length, odd and even, against the table-driven one frames use.
+TEST(Frames, CrcIsCcittFalse) {
+    const std::string check = "123456789";
+    EXPECT_EQ(vq::crc16(std::span(reinterpret_cast<const uint8_t*>(check.data()), check.size())), 0x29B1);
+    std::mt19937 random(7);
+    std::vector<uint8_t> data;
+    for (size_t length = 0; length < 40; ++length) {
+        uint16_t slow = 0xFFFF;
+        for (uint8_t b : data) {
+            slow ^= static_cast<uint16_t>(b << 8);
+            for (int bit = 0; bit < 8; ++bit)
+                slow = static_cast<uint16_t>(slow & 0x8000 ? slow << 1 ^ 0x1021 : slow << 1);
+        }
+        EXPECT_EQ(vq::crc16(data), slow) << length;
+        data.push_back(static_cast<uint8_t>(random()));
+    }
+}
+
 TEST(Frames, RoundTripBothDirections) {
     Request rq{7, Op::Write, {4, 1, 2, 3}};
     std::vector<uint8_t> bytes;

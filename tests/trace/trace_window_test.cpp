@@ -131,6 +131,17 @@ TEST_F(TraceWindowTest, ListsEveryExchangeKeysMaskedAndSavesTheTraceForWireshark
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_FALSE(file.readAll().contains(QByteArray::fromHex("A1B2C3D4E5F6")));
+
+    // Exchanges that come while a filter is set meet it; an emptied filter
+    // shows them all again, in columns as wide as they were.
+    exerciseReader();
+    window.refresh();
+    EXPECT_EQ(column(window.shown(), ExchangeTable::Operation), QStringList(2, QStringLiteral("Read")));
+    const int statusWidth = window.view.columnWidth(ExchangeTable::Status);
+    window.filterEdit.clear();
+    EXPECT_EQ(window.shown().rowCount(), 2 * operations.size());
+    EXPECT_EQ(window.summary(), QStringLiteral("%1 exchanges, %1 shown").arg(2 * operations.size()));
+    EXPECT_EQ(window.view.columnWidth(ExchangeTable::Status), statusWidth);
 }
 
 TEST_F(TraceWindowTest, SavesTheTraceTheEnvironmentStartedAndLeavesItRunning) {

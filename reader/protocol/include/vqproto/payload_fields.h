@@ -38,6 +38,10 @@ const OperationFields& fieldsOf(const Operation& operation);
 // its printable characters (others as '.'); what the fields do not cover,
 // or a field cut short, shows as "+" and the digits left.
 std::string describePayload(std::span<const PayloadField> fields, std::span<const uint8_t> payload);
+// The same into `out`, replacing what it held: a caller that keeps `out`
+// from one payload to the next allocates nothing once it is large enough.
+void describePayload(std::span<const PayloadField> fields, std::span<const uint8_t> payload,
+                     std::string& out);
 std::string describePayload(std::string_view layout, std::span<const uint8_t> payload);
 
 } // namespace vq
