@@ -37,9 +37,8 @@ public:
     const std::vector<Port>& ports() const { return ports_; }
     // The --trace file, empty when not given. After take().
     const QString& tracePath() const { return tracePath_; }
-    // The first port as the library numbers it, and as it was given.
+    // The first port as the library numbers it.
     std::int16_t port() const { return ports_.front().number; }
-    const QString& portName() const { return ports_.front().name; }
 
     // With --trace, starts the trace of every exchange (a trace that cannot be
     // written is said on standard error, and the run goes on). Once, before

@@ -1,4 +1,5 @@
 #include "common/card_image.h"
+#include "common/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -136,16 +137,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::vector<int> CardImage::unreadSectors() const {
@@ -275,36 +266,12 @@ std::string writeImageFile(const std::string& path, const CardImage& image) {
     const auto format = imageFormatOf(path);
     if (!format) return path + ": the extension does not say the format (.mfd, .bin, .eml or .json)";
     const std::string text = formatImage(*format, image);
-    // An image replaced keeps its permissions (it may hold keys), and a link
-    // to it stays a link: the file it names is the one replaced.
-    std::string target = path;
+    // What is there must be an image: a device or a FIFO is no place for one.
     struct stat existing {};
-    const bool replacing = ::stat(path.c_str(), &existing) == 0;
-    if (replacing) {
-        if (!S_ISREG(existing.st_mode)) return path + " is not a regular file";
-        char* resolved = ::realpath(path.c_str(), nullptr);
-        if (resolved == nullptr) return systemError("cannot write", path);
-        target = resolved;
-        std::free(resolved);
-    }
-    // A new file beside the old one, renamed over it once complete.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return systemError("cannot write", path);
-    }
-    if (fd < 0) return systemError("cannot write", path);
-    const bool kept = !replacing || ::fchmod(fd, existing.st_mode & 07777) == 0;
-    const bool written = kept && writeAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        const std::string error = systemError("cannot write", path);
-        ::unlink(temporary.c_str());
-        return error;
-    }
-    return {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        return path + " is not a regular file";
+    const std::string why = writeWholeFile(path, text);
+    return why.empty() ? why : "cannot write " + path + ": " + why;
 }
 
 } // namespace common

@@ -4,7 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 #include "ui/toggle_actions.h"
 #include "ui/typing_limit.h"
 
@@ -139,7 +139,7 @@ void DevicePanelDialog::beep() {
 
 void DevicePanelDialog::display() {
     takeIn();
-    const ui::ReaderText text = ui::readerText(displayText_);
+    const session::ReaderText text = session::readerText(displayText_);
     if (text.refusal) {
         // Nothing reaches the reader, and the display stays whose it was.
         ui::informationBox(this, *text.refusal, tr("信息提示"));

@@ -7,7 +7,7 @@
 #include "common/factory_key.h"
 #include "dump/card_transfer.h"
 #include "keys/key_file.h"
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "readerapi/reader.h"
 
 #include "vqrf32.h"
@@ -278,7 +278,7 @@ private:
             if (!malformed.empty())
                 return fail(BadFile,
                             QStringLiteral("%1, %2: %3")
-                                .arg(path, trailersOf(malformed), mifare::malformedAccessBitsMessage()));
+                                .arg(path, trailersOf(malformed), cardrules::malformedAccessBitsMessage()));
             const std::vector<int> unknown = dump::sectorsWithUnknownTrailerKeys(image);
             if (!unknown.empty())
                 return fail(BadFile, QStringLiteral(

@@ -5,7 +5,7 @@
 #include "session/key_sets.h"
 #include "ui/accessibility.h"
 #include "ui/pump.h"
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 #include "ui/toggle_actions.h"
 
 #include <QFontDatabase>
@@ -277,7 +277,7 @@ void AutoTestDialog::countGood() {
     ++good_;
     busy_ = false;
     goodText_ = QString::number(good_);
-    if (countShowBox.isChecked()) reader_->displayText(ui::readerText(goodText_).bytes);
+    if (countShowBox.isChecked()) reader_->displayText(session::readerText(goodText_).bytes);
     showMembers();
 }
 

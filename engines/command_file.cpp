@@ -1,12 +1,11 @@
 #include "engines/command_file.h"
 
 #include "common/bounded_file.h"
+#include "common/whole_file.h"
 #include "engines/command_file_format.h"
 
-#include <QFileInfo>
-
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
 namespace engines {
 
@@ -34,10 +33,9 @@ CommandFileRead readCommandFile(const QString& path) {
 
 bool writeCommandFile(const QString& path, const OperationScript& script) {
     const std::vector<std::uint8_t> bytes = formatCommandFile(script);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    return file.commit();
+    return common::writeWholeFile(QFile::encodeName(path).toStdString(),
+                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))
+        .empty();
 }
 
 } // namespace engines

@@ -1,13 +1,8 @@
 #include "engines/junit_report.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,18 +24,6 @@ QString seconds(double s) {
 bool sameFile(const struct stat& a, int fd) {
     struct stat b {};
     return ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -207,63 +190,6 @@ bool isStandardOutput(const QString& path) {
     if (path == u"-") return true;
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && sameFile(info, STDOUT_FILENO);
-}
-
-namespace {
-
-// The system's reason for the last failure, for the tools to say.
-bool failed(QString* why, const QString& reason) {
-    if (why) *why = reason;
-    return false;
-}
-
-bool failedErrno(QString* why) {
-    return failed(why, QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-bool written(int fd, const QByteArray& bytes, QString* why) {
-    return writeAll(fd, bytes) || failedErrno(why);
-}
-
-bool saved(const QString& path, const QByteArray& bytes, QString* why) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return failed(why, file.errorString());
-    file.write(bytes);
-    return file.commit() || failed(why, file.errorString());
-}
-
-} // namespace
-
-bool writeReport(const QString& path, const QByteArray& bytes, QString* why) {
-    if (bytes.isEmpty()) return failed(why, QStringLiteral("nothing to write"));
-    if (path == u"-") return written(STDOUT_FILENO, bytes, why);
-    const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) == 0) {
-        // Our own output, wherever it goes: written through the descriptor we have,
-        // after what is already there.
-        if (sameFile(info, STDOUT_FILENO)) return written(STDOUT_FILENO, bytes, why);
-        if (sameFile(info, STDERR_FILENO)) return written(STDERR_FILENO, bytes, why);
-        if (!S_ISREG(info.st_mode)) {
-            // Replacing a device or a FIFO by a file would destroy it: it is written in place.
-            // A FIFO nobody reads is not waited for: the open fails at once (ENXIO).
-            const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-            if (fd < 0)
-                return errno == ENXIO ? failed(why, QStringLiteral("no process reads the FIFO"))
-                                      : failedErrno(why);
-            const int flags = ::fcntl(fd, F_GETFL);
-            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); // a reader there is waited for
-            const bool done = written(fd, bytes, why);
-            return (::close(fd) == 0 || failedErrno(why)) && done;
-        }
-        // The file a link names is the one replaced; the link stays.
-        char* resolved = ::realpath(name.constData(), nullptr);
-        if (resolved == nullptr) return failedErrno(why);
-        const QString target = QFile::decodeName(resolved);
-        std::free(resolved);
-        return saved(target, bytes, why);
-    }
-    return saved(path, bytes, why);
 }
 
 } // namespace engines

@@ -50,8 +50,6 @@ public:
     // Several reports as the suites of one document.
     static QByteArray xml(const std::vector<const JUnitReport*>& suites);
 
-    std::size_t runs() const { return runs_; }
-
 private:
     struct Tally {
         std::string operation;
@@ -76,14 +74,6 @@ private:
 // The text without the characters XML 1.0 forbids (controls other than tab,
 // line feed and carriage return, U+FFFE, U+FFFF).
 QString xmlSafe(const QString& text);
-
-// Writes the report to `path`: "-" is standard output; a path that names
-// something other than a regular file (a FIFO, a device, /dev/stdout) is
-// written in place, as a stream; a regular file is written whole or not at
-// all (a new file renamed over it; a link stays a link). A FIFO nobody reads
-// fails at once. False when it cannot be written, with the system's reason
-// in `why` when given.
-bool writeReport(const QString& path, const QByteArray& bytes, QString* why = nullptr);
 
 // Whether `path` names the program's own standard output ("-", /dev/stdout,
 // or the file it is redirected to).

@@ -1,6 +1,6 @@
 #include "engines/param_dialogs.h"
 
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "readerapi/key_mode.h"
 #include "session/key_sets.h"
 #include "session/sector_key_table.h"
@@ -146,7 +146,7 @@ ModifyKeyParamDialog::ModifyKeyParamDialog(QWidget* parent) : ParamDialog(parent
 void ModifyKeyParamDialog::accept() {
     takeIn();
     // Access bits that do not match their inverted copy would lock the sector for good.
-    if (mifare::hasMalformedAccessBytes(accessBits)) {
+    if (cardrules::hasMalformedAccessBytes(accessBits)) {
         ui::windowMessageBox(this, tr("控制字节的取反校验不符，写入后该扇区将永久锁死，请重新修改！"),
                              tr("警告"), ui::Buttons::Ok, ui::Icon::Exclamation);
         return;

@@ -42,8 +42,6 @@ public:
     void add(const QDateTime& began, const QDateTime& ended, int good, int bad);
 
     const std::deque<TimedPass>& passes() const { return passes_; }
-    // Passes no longer kept, the oldest.
-    std::int64_t droppedPasses() const { return passes_.empty() ? 0 : passes_.front().number - 1; }
     // The counts of each minute from the start to the last pass (the last one still counting).
     const std::vector<MinuteCounts>& perMinute() const { return minutes_; }
     std::int64_t good() const { return good_; }

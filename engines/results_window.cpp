@@ -1,11 +1,12 @@
 #include "engines/results_window.h"
 
-#include "engines/junit_report.h"
+#include "common/whole_file.h"
 #include "ui/accessibility.h"
 #include "ui/file_chooser.h"
 #include "ui/message_boxes.h"
 
 #include <QChart>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -185,7 +186,8 @@ void ResultsWindow::exportCsv() {
     const auto path =
         ui::chooseFile(this, {ui::FileRequest::Mode::Save, QStringLiteral("*.csv"), QStringLiteral("csv")});
     if (!path) return;
-    if (!writeReport(*path, series_.csv(texts_.goodColumn, texts_.badColumn)))
+    const QByteArray csv = series_.csv(texts_.goodColumn, texts_.badColumn);
+    if (!common::writeWholeFile(QFile::encodeName(*path).toStdString(), csv.toStdString()).empty())
         ui::informationBox(this, tr("The results could not be written to %1.").arg(*path));
 }
 

@@ -1,7 +1,7 @@
 #include "engines/step_runner.h"
 
 #include "common/sector_layout.h"
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "readerapi/status.h"
 
 #include <algorithm>
@@ -89,7 +89,7 @@ StepOutcome runStep(const readerapi::Reader& reader, const ScriptOperation& op, 
         return line(reader.writeHex(op.param1, op.text), "vq_write_hex OK!", "vq_write_hex Error!");
     case 5: {
         // Access bits that do not match their inverted copy would lock the sector for good.
-        if (mifare::hasMalformedAccessBits(QString::fromStdString(op.text)))
+        if (cardrules::hasMalformedAccessBits(QString::fromStdString(op.text)))
             return {true, {"Midify Key Error!"}};
         const auto block = static_cast<std::uint8_t>(modifiedTrailer(op.param1));
         return line(reader.writeHex(block, op.text), "Modify Key OK!", "Midify Key Error!");

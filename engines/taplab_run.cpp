@@ -4,6 +4,7 @@
 #include "cli/reader_options.h"
 #include "cli/tool_outputs.h"
 #include "common/clock_text.h"
+#include "common/whole_file.h"
 #include "engines/command_file.h"
 #include "engines/junit_report.h"
 #include "engines/reader_run.h"
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
 
@@ -99,12 +101,10 @@ public:
 
     bool write() {
         if (path_.isEmpty()) return true;
-        const std::string text = metrics_.text();
-        QString why;
-        if (engines::writeReport(path_, QByteArray::fromStdString(text), &why)) return true;
+        const std::string why = common::writeWholeFile(QFile::encodeName(path_).toStdString(), metrics_.text());
+        if (why.empty()) return true;
         if (!said_)
-            std::fprintf(stderr, "taplab-run: cannot write the metrics to %s: %s\n", qPrintable(path_),
-                         qPrintable(why));
+            std::fprintf(stderr, "taplab-run: cannot write the metrics to %s: %s\n", qPrintable(path_), why.c_str());
         said_ = true;
         return false;
     }
@@ -315,9 +315,11 @@ int main(int argc, char** argv) {
         std::vector<const engines::JUnitReport*> suites;
         for (const auto& run : runs)
             suites.push_back(&run->report());
-        QString why;
-        if (!engines::writeReport(options.value(junit), engines::JUnitReport::xml(suites), &why)) {
-            fail(status, QStringLiteral("cannot write the report to %1: %2").arg(options.value(junit), why));
+        const std::string why = common::writeWholeFile(QFile::encodeName(options.value(junit)).toStdString(),
+                                                       engines::JUnitReport::xml(suites).toStdString());
+        if (!why.empty()) {
+            fail(status, QStringLiteral("cannot write the report to %1: %2")
+                             .arg(options.value(junit), QString::fromStdString(why)));
             ending = lost;
         }
     }

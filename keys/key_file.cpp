@@ -1,10 +1,10 @@
 #include "keys/key_file.h"
 
 #include "common/bounded_file.h"
+#include "common/whole_file.h"
 #include "keys/key_file_format.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace keys {
 
@@ -37,10 +37,9 @@ bool writeKeyFile(const QString& path, const std::vector<QString>& entries) {
         bytes.push_back(entry.toLatin1().toStdString());
     const std::vector<std::uint8_t> content = formatKeyFile(bytes);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(reinterpret_cast<const char*>(content.data()), static_cast<qint64>(content.size()));
-    return file.commit();
+    return common::writeWholeFile(QFile::encodeName(path).toStdString(),
+                                  std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))
+        .empty();
 }
 
 } // namespace keys

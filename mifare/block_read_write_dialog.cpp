@@ -1,12 +1,12 @@
 #include "mifare/block_read_write_dialog.h"
 
 #include "common/sector_layout.h"
-#include "mifare/access_conditions.h"
-#include "mifare/block_rules.h"
+#include "cardrules/access_conditions.h"
+#include "cardrules/block_rules.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 #include "ui/typing_limit.h"
 #include "ui/upper_case.h"
 
@@ -81,12 +81,12 @@ void BlockReadWriteDialog::takeFrom(const session::ReaderSession& session) {
 }
 
 void BlockReadWriteDialog::initDialog() {
-    const BlockRange range = blockRange(cardType_, sector_);
+    const cardrules::BlockRange range = cardrules::blockRange(cardType_, sector_);
     blockEdit.setText(QString::number(range.first));
     rangeNote.setText(tr("Address Range%1-%2").arg(range.first).arg(range.last));
     // Limits on typing only: a read of another card type shows more.
-    ui::limitTyping(hexEdit, hexDigits(cardType_));
-    ui::limitTyping(asciiEdit, asciiCharacters(cardType_));
+    ui::limitTyping(hexEdit, cardrules::hexDigits(cardType_));
+    ui::limitTyping(asciiEdit, cardrules::asciiCharacters(cardType_));
     CDialog::initDialog();
 }
 
@@ -103,9 +103,9 @@ void BlockReadWriteDialog::read() {
         return;
     }
     // The other card types show eight bytes a read.
-    const int shown = bytesShown(cardType_);
+    const int shown = cardrules::bytesShown(cardType_);
     const auto end = std::find(bytes->begin(), bytes->begin() + shown, std::uint8_t{0});
-    asciiEdit.setText(ui::fromReaderText(std::string_view(reinterpret_cast<const char*>(bytes->data()),
+    asciiEdit.setText(session::fromReaderText(std::string_view(reinterpret_cast<const char*>(bytes->data()),
                                                           static_cast<std::size_t>(end - bytes->begin()))));
     hexEdit.setText(QString::fromStdString(*digits).left(2 * shown));
     showAccessConditions(block, *bytes);
@@ -113,8 +113,8 @@ void BlockReadWriteDialog::read() {
 
 void BlockReadWriteDialog::showAccessConditions(int block, const readerapi::Block& trailer) {
     accessLine.clear();
-    if (!hasSectors(cardType_) || !common::SectorLayout::of(cardType_).isTrailer(block)) return;
-    const auto conditions = AccessConditions::ofTrailer(trailer);
+    if (!cardrules::hasSectors(cardType_) || !common::SectorLayout::of(cardType_).isTrailer(block)) return;
+    const auto conditions = cardrules::AccessConditions::ofTrailer(trailer);
     const bool large =
         common::SectorLayout::of(cardType_).blocksIn(common::SectorLayout::of(cardType_).sectorOf(block)) >
         common::SectorLayout::kSmallSectorBlocks;
@@ -123,11 +123,11 @@ void BlockReadWriteDialog::showAccessConditions(int block, const readerapi::Bloc
 
 std::optional<int> BlockReadWriteDialog::blockToWrite(const std::function<bool()>& malformed) {
     const int block = ui::leadingInt(blockEdit.text());
-    if (!isKeyBlock(cardType_, sector_, block)) return block;
+    if (!cardrules::isKeyBlock(cardType_, sector_, block)) return block;
     // Malformed access bits would lock a MIFARE sector on the card for good.
     // The other card types have no trailer: their key blocks only ask.
-    if (hasSectors(cardType_) && malformed()) {
-        warningBox(this, malformedAccessBitsMessage());
+    if (cardrules::hasSectors(cardType_) && malformed()) {
+        warningBox(this, cardrules::malformedAccessBitsMessage());
         return std::nullopt;
     }
     const auto answer = ui::windowMessageBox(
@@ -147,17 +147,17 @@ void BlockReadWriteDialog::report(std::int16_t status) {
 }
 
 void BlockReadWriteDialog::writeHex() {
-    const auto digits = hexBlockToWrite(cardType_, hexEdit.text());
-    const auto block = blockToWrite([&] { return digits && hasMalformedAccessBits(*digits); });
+    const auto digits = cardrules::hexBlockToWrite(cardType_, hexEdit.text());
+    const auto block = blockToWrite([&] { return digits && cardrules::hasMalformedAccessBits(*digits); });
     if (!block || lengthRefused(!digits)) return;
     report(reader_->writeHex(static_cast<std::uint8_t>(*block), digits->toStdString()));
 }
 
 void BlockReadWriteDialog::writeAscii() {
-    const auto [bytes, notInGbk] = asciiBlockToWrite(cardType_, asciiEdit.text());
-    const auto block = blockToWrite([&] { return bytes && hasMalformedAccessBits(*bytes); });
+    const auto [bytes, notInGbk] = cardrules::asciiBlockToWrite(cardType_, asciiEdit.text());
+    const auto block = blockToWrite([&] { return bytes && cardrules::hasMalformedAccessBits(*bytes); });
     if (!block) return;
-    if (notInGbk) return warningBox(this, ui::notInGbkMessage(*notInGbk));
+    if (notInGbk) return warningBox(this, session::notInGbkMessage(*notInGbk));
     if (lengthRefused(!bytes)) return;
     report(reader_->write(static_cast<std::uint8_t>(*block), *bytes));
 }

@@ -1,6 +1,6 @@
 #include "mifare/whole_card_dialog.h"
 
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "session/key_kind.h"
 #include "ui/accessibility.h"
 #include "ui/message_boxes.h"
@@ -175,8 +175,8 @@ void WholeCardDialog::write() {
     const auto selected = lists[s]->selectedItems();
     const int row = selected.isEmpty() ? -1 : lists[s]->row(selected.front());
     // Malformed access bits would lock the sector on the card for good.
-    if (row == kTrailerRow && hasMalformedAccessBits(data_)) {
-        ui::windowMessageBox(this, malformedAccessBitsMessage(), tr("Warning"), ui::Buttons::Ok,
+    if (row == kTrailerRow && cardrules::hasMalformedAccessBits(data_)) {
+        ui::windowMessageBox(this, cardrules::malformedAccessBitsMessage(), tr("Warning"), ui::Buttons::Ok,
                              ui::Icon::Exclamation);
         return;
     }

@@ -3,7 +3,7 @@
 #include "session/command_id.h"
 #include "session/reader_clock.h"
 #include "ui/accessibility.h"
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 
 #include "vqrf32.h"
 
@@ -159,7 +159,7 @@ TEST_F(DevicePanel, DisplayTextGoesOutInGbk) {
         d.displayButton.click();
     });
     EXPECT_EQ(prompter.messages(),
-              (std::vector<ui::Message>{info(ui::notInGbkMessage("☃")),
+              (std::vector<ui::Message>{info(session::notInGbkMessage("☃")),
                                         {ui::BoxKind::Application, "Q5 RF Reader DEMO", ui::Icon::Exclamation,
                                          "“请填入不多于16个的字符。”", ui::Buttons::Ok},
                                         info("显示失败!")}));

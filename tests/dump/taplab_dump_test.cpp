@@ -4,7 +4,7 @@
 #include "common/card_image.h"
 #include "emu_process.h"
 #include "keys/key_file.h"
-#include "mifare/access_conditions.h"
+#include "cardrules/access_conditions.h"
 #include "ser2net_process.h"
 
 #include <QDir>
@@ -277,7 +277,7 @@ TEST_F(TaplabDump, ASectorReadInPartIsNeverWrittenBackAsZeros) {
     constexpr std::array<std::uint8_t, 6> keyB = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
     CardImage card = defaultCard();
     auto& trailer = card.blocks[7];
-    std::ranges::copy(mifare::AccessConditions({0, 3, 0, 3}).encode(), trailer.begin() + 6);
+    std::ranges::copy(cardrules::AccessConditions({0, 3, 0, 3}).encode(), trailer.begin() + 6);
     std::ranges::copy(keyB, trailer.begin() + 10);
     card.blocks[4].fill(0x44);
     card.blocks[5].fill(0x55);
@@ -492,7 +492,7 @@ TEST_F(TaplabDump, TrailersWithKeysTheImageDoesNotKnowAreNotWritten) {
     CardImage card = defaultCard();
     auto& trailer = card.blocks[15];
     std::ranges::copy(std::array<std::uint8_t, 6>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66}, trailer.begin());
-    const auto access = mifare::AccessConditions({0, 0, 0, 3}).encode();
+    const auto access = cardrules::AccessConditions({0, 0, 0, 3}).encode();
     std::ranges::copy(access, trailer.begin() + 6);
     const QString cards = "m1:@" + save("card.mfd", card);
     Outcome result = run({"read", path("card.json")}, cards);

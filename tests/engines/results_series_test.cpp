@@ -1,4 +1,4 @@
-#include "engines/junit_report.h"
+#include "common/whole_file.h"
 #include "engines/results_series.h"
 #include "engines/results_window.h"
 #include "ui/accessibility.h"
@@ -51,12 +51,12 @@ TEST(ResultsSeries, CountsByMinuteAndExportsEveryPass) {
 TEST(ResultsSeries, CsvFileIsWrittenWholeOrNotAtAll) {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("results.csv");
-    ASSERT_TRUE(engines::writeReport(path, "time\n1\n"));
+    ASSERT_TRUE(common::writeWholeFile(path.toStdString(), "time\n1\n").empty());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "time\n1\n");
     const QString nowhere = QDir(dir.path()).filePath("missing/results.csv");
-    EXPECT_FALSE(engines::writeReport(nowhere, "time\n"));
+    EXPECT_NE(common::writeWholeFile(nowhere.toStdString(), "time\n"), "");
     EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"results.csv"})
         << "no temporary file left";
@@ -72,7 +72,7 @@ TEST(ResultsSeries, CsvFileIsWrittenWholeOrNotAtAll) {
     rlimit none = was;
     none.rlim_cur = static_cast<rlim_t>(lowestFree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-    const bool written = engines::writeReport(path, "time\n2\n");
+    const bool written = common::writeWholeFile(path.toStdString(), "time\n2\n").empty();
     setrlimit(RLIMIT_NOFILE, &was);
     EXPECT_FALSE(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -90,7 +90,6 @@ TEST(ResultsSeries, KeepsTheLatestPassesAndEveryCount) {
     for (std::size_t i = 0; i < total; ++i)
         series.add(kStart, kStart.addMSecs(static_cast<qint64>(i)), 1, i % 2 == 0 ? 1 : 0);
     EXPECT_EQ(series.passes().size(), ResultsSeries::kKeptPasses);
-    EXPECT_EQ(series.droppedPasses(), 5);
     EXPECT_EQ(series.good(), static_cast<std::int64_t>(total));
     EXPECT_EQ(series.passes().front().number, 6);
     const QList<QByteArray> lines = series.csv("good", "faulty").split('\n');

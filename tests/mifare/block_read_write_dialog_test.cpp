@@ -1,9 +1,9 @@
 #include "mifare/authentication_dialog.h"
 #include "mifare/block_read_write_dialog.h"
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "mifare_fixture.h"
 #include "ui/accessibility.h"
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 #include "ui/typing_limit.h"
 
 #include <QTest>
@@ -143,7 +143,7 @@ TEST_F(BlockReadWrite, MalformedAccessBitsAreNeverWritten) {
         d.asciiEdit.setText("0123456789ABCDEF");
         d.writeAsciiButton.click();
     });
-    const ui::Message refused = warning(mifare::malformedAccessBitsMessage());
+    const ui::Message refused = warning(cardrules::malformedAccessBitsMessage());
     EXPECT_EQ(prompter.messages(),
               (std::vector<ui::Message>{information("Authentication OK!"), refused, refused}));
     EXPECT_TRUE(calls("vq_write_hex").empty());
@@ -245,7 +245,7 @@ TEST_F(BlockReadWrite, TextGoesToTheCardInGbk) {
         d.writeAsciiButton.click();
     });
     EXPECT_EQ(std::vector<ui::Message>(prompter.messages().end() - 3, prompter.messages().end()),
-              (std::vector<ui::Message>{information("Write OK!"), warning(ui::notInGbkMessage("😀")),
+              (std::vector<ui::Message>{information("Write OK!"), warning(session::notInGbkMessage("😀")),
                                         warning("Length that you write is wrong!")}));
     EXPECT_EQ(calls("vq_write").size(), 1u);
     EXPECT_EQ(block(6), vqemu::Block{});

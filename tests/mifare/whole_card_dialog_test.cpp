@@ -1,4 +1,4 @@
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 #include "mifare/whole_card_dialog.h"
 #include "mifare_fixture.h"
 #include "ui/accessibility.h"
@@ -163,7 +163,7 @@ TEST_F(WholeCard, MalformedTrailerIsRefusedBeforeAnyCall) {
         vqemu::clearCallLog();
         d.writeButton.click();
     });
-    EXPECT_EQ(prompter.messages().back().text, mifare::malformedAccessBitsMessage());
+    EXPECT_EQ(prompter.messages().back().text, cardrules::malformedAccessBitsMessage());
     EXPECT_TRUE(readerOperations().empty());
     EXPECT_EQ(block(7), before);
 }

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace mifare {
+namespace cardrules {
 
 // MIFARE One, S70 and FM11RF32: the cards with sectors of blocks and keys.
 bool hasSectors(common::CardType type);
@@ -62,4 +62,4 @@ bool hasMalformedAccessBytes(const QString& accessDigits);
 // The message that refuses such a write.
 QString malformedAccessBitsMessage();
 
-} // namespace mifare
+} // namespace cardrules

@@ -1,4 +1,4 @@
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 
 #include "gtest_printers.h"
 
@@ -21,7 +21,7 @@ TEST(BlockRules, RangeOfTheLastSector) {
         {CardType::MifareLight, 5, 0, 12},   {CardType::Shc1102, 0, 0, 12},
     };
     for (const Case& c : cases) {
-        const auto range = mifare::blockRange(c.type, c.sector);
+        const auto range = cardrules::blockRange(c.type, c.sector);
         EXPECT_EQ(range.first, c.first) << int(c.type) << " sector " << c.sector;
         EXPECT_EQ(range.last, c.last) << int(c.type) << " sector " << c.sector;
     }
@@ -45,16 +45,16 @@ TEST(BlockRules, KeyBlocks) {
         {CardType::MifareLight, 0, 3, false},  {CardType::Ultralight, 0, 7, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mifare::isKeyBlock(c.type, c.lastSector, c.block), c.key)
+        EXPECT_EQ(cardrules::isKeyBlock(c.type, c.lastSector, c.block), c.key)
             << int(c.type) << " last sector " << c.lastSector << " block " << c.block;
 }
 
 TEST(BlockRules, WhatAWriteSends) {
     const QString digits32 = QStringLiteral("00112233445566778899AABBCCDDEEFF");
-    EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareOne, digits32), digits32);
-    EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareOne, digits32.left(31)), std::nullopt);
-    EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4"), "A1B2C3D4" + QString(24, u'F'));
-    EXPECT_EQ(mifare::hexBlockToWrite(CardType::MifareLight, digits32), std::nullopt);
+    EXPECT_EQ(cardrules::hexBlockToWrite(CardType::MifareOne, digits32), digits32);
+    EXPECT_EQ(cardrules::hexBlockToWrite(CardType::MifareOne, digits32.left(31)), std::nullopt);
+    EXPECT_EQ(cardrules::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4"), "A1B2C3D4" + QString(24, u'F'));
+    EXPECT_EQ(cardrules::hexBlockToWrite(CardType::MifareLight, digits32), std::nullopt);
 }
 
 TEST(BlockRules, TextIsWrittenInGbkAndCountedInItsBytes) {
@@ -83,7 +83,7 @@ TEST(BlockRules, TextIsWrittenInGbkAndCountedInItsBytes) {
         {CardType::MifareOne, "0123456789ABCD😀", std::nullopt, "😀"},
     };
     for (const Case& c : cases) {
-        const auto [block, notInGbk] = mifare::asciiBlockToWrite(c.type, c.text);
+        const auto [block, notInGbk] = cardrules::asciiBlockToWrite(c.type, c.text);
         EXPECT_EQ(notInGbk.value_or(QString()), c.notInGbk) << c.text.toStdString();
         ASSERT_EQ(block.has_value(), c.block.has_value()) << c.text.toStdString();
         if (block) {
@@ -93,11 +93,11 @@ TEST(BlockRules, TextIsWrittenInGbkAndCountedInItsBytes) {
 }
 
 TEST(BlockRules, MalformedAccessBits) {
-    EXPECT_FALSE(mifare::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0780695E2D9C417A0B")));
-    EXPECT_TRUE(mifare::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0781695E2D9C417A0B")));
+    EXPECT_FALSE(cardrules::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0780695E2D9C417A0B")));
+    EXPECT_TRUE(cardrules::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0781695E2D9C417A0B")));
     // The padding of the types without sectors gives FF FF FF: malformed.
-    EXPECT_TRUE(mifare::hasMalformedAccessBits(*mifare::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4")));
-    EXPECT_FALSE(mifare::hasMalformedAccessBits(QStringLiteral("not digits")));
+    EXPECT_TRUE(cardrules::hasMalformedAccessBits(*cardrules::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4")));
+    EXPECT_FALSE(cardrules::hasMalformedAccessBits(QStringLiteral("not digits")));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace session {
 
 // The GBK bytes of a text, or the message that refuses a character GBK
 // cannot hold (then nothing is to be sent).
@@ -24,4 +24,4 @@ QString notInGbkMessage(const QString& character);
 // Bytes from the reader or a card as text.
 QString fromReaderText(std::string_view bytes);
 
-} // namespace ui
+} // namespace session

@@ -14,7 +14,7 @@
 #include <optional>
 #include <span>
 
-namespace mifare {
+namespace cardrules {
 
 class AccessConditions {
 public:
@@ -46,4 +46,4 @@ private:
     std::uint8_t userByte_;
 };
 
-} // namespace mifare
+} // namespace cardrules

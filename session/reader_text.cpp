@@ -1,8 +1,8 @@
-#include "ui/reader_text.h"
+#include "session/reader_text.h"
 
 #include "common/gbk_text.h"
 
-namespace ui {
+namespace session {
 
 ReaderText readerText(const QString& text) {
     auto converted = common::toGbk(text.toStdString());
@@ -20,4 +20,4 @@ QString fromReaderText(std::string_view bytes) {
     return QString::fromStdString(common::fromGbk(bytes));
 }
 
-} // namespace ui
+} // namespace session

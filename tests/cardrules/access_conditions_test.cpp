@@ -1,4 +1,4 @@
-#include "mifare/access_conditions.h"
+#include "cardrules/access_conditions.h"
 
 #include "gtest_printers.h"
 
@@ -10,7 +10,7 @@ using common::Either;
 using common::KeyA;
 using common::KeyB;
 using common::Never;
-using mifare::AccessConditions;
+using cardrules::AccessConditions;
 
 // The card family's datasheet, condition C1 C2 C3 by condition.
 TEST(AccessConditions, DataBlocksFollowTheDatasheet) {

@@ -1,12 +1,12 @@
-#include "mifare/block_rules.h"
+#include "cardrules/block_rules.h"
 
 #include "common/gbk_text.h"
 #include "common/sector_layout.h"
-#include "mifare/access_conditions.h"
+#include "cardrules/access_conditions.h"
 
 #include <algorithm>
 
-namespace mifare {
+namespace cardrules {
 
 using common::CardType;
 
@@ -87,4 +87,4 @@ QString malformedAccessBitsMessage() {
                           "lock the sector for good. Nothing was written.");
 }
 
-} // namespace mifare
+} // namespace cardrules

@@ -1,8 +1,8 @@
-#include "mifare/access_conditions.h"
+#include "cardrules/access_conditions.h"
 
 #include <QStringList>
 
-namespace mifare {
+namespace cardrules {
 
 namespace {
 
@@ -79,4 +79,4 @@ QString AccessConditions::describe(bool largeSector) const {
     return parts.join(QStringLiteral("; "));
 }
 
-} // namespace mifare
+} // namespace cardrules
