@@ -1,8 +1,10 @@
 #include "cardrules/block_rules.h"
 
+#include "cardrules/access_conditions.h"
 #include "common/gbk_text.h"
 #include "common/sector_layout.h"
-#include "cardrules/access_conditions.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -85,6 +87,34 @@ bool hasMalformedAccessBytes(const QString& digits) {
 QString malformedAccessBitsMessage() {
     return QStringLiteral("The access bits of this trailer do not match their inverted copy: the card would "
                           "lock the sector for good. Nothing was written.");
+}
+
+bool freezesSector(const readerapi::Block& trailer) {
+    const auto access = AccessConditions::ofTrailer(trailer);
+    if (!access) return false;
+    const bool keyB = !access->keyBReadable();
+    const auto anyKey = [&](common::Who who) {
+        return (who & common::KeyA) != 0 || (keyB && (who & common::KeyB) != 0);
+    };
+    if (anyKey(access->trailer().accessWrite)) return false;
+    for (int group = 0; group < AccessConditions::kTrailerGroup; ++group)
+        if (anyKey(access->data(group).write)) return false;
+    return true;
+}
+
+bool freezesSector(const QString& hexDigits) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    if (!digits.match(hexDigits).hasMatch()) return false;
+    const QByteArray bytes = QByteArray::fromHex(hexDigits.toLatin1());
+    readerapi::Block trailer{};
+    std::copy(bytes.begin(), bytes.end(), trailer.begin());
+    return freezesSector(trailer);
+}
+
+QString freezesSectorMessage() {
+    return QStringLiteral(
+        "The access bits of this trailer freeze its sector for good: no key could change them "
+        "again, nor write a data block.");
 }
 
 } // namespace cardrules

@@ -62,4 +62,16 @@ bool hasMalformedAccessBytes(const QString& accessDigits);
 // The message that refuses such a write.
 QString malformedAccessBitsMessage();
 
+// Whether writing this trailer would freeze its sector for good: with its
+// access bits no key could ever change them again, nor write a data block
+// (key B counts as a key only where it cannot be read). Such a trailer is
+// often a mistake and never undone. False for malformed access bits, which
+// are refused on their own.
+bool freezesSector(const readerapi::Block& trailer);
+// The same for a trailer typed as 32 hexadecimal digits; a text that is not
+// 32 digits is not judged here.
+bool freezesSector(const QString& hexDigits);
+// The message that asks before writing such a trailer, or refuses it.
+QString freezesSectorMessage();
+
 } // namespace cardrules

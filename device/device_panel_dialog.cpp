@@ -1,10 +1,10 @@
 #include "device/device_panel_dialog.h"
 
 #include "session/reader_clock.h"
+#include "session/reader_text.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
-#include "session/reader_text.h"
 #include "ui/toggle_actions.h"
 #include "ui/typing_limit.h"
 

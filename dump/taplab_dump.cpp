@@ -1,21 +1,29 @@
 // taplab-dump: whole MIFARE One, S70 and FM11RF32 cards to image files and
 // back, through any reader the library opens, and images from one format to
 // another.
+#include "cardrules/block_rules.h"
 #include "cli/reader_options.h"
 #include "cli/tool_outputs.h"
 #include "common/card_image.h"
 #include "common/factory_key.h"
+#include "common/whole_file.h"
 #include "dump/card_transfer.h"
+#include "dump/image_diff.h"
+#include "dump/write_journal.h"
 #include "keys/key_file.h"
-#include "cardrules/block_rules.h"
 #include "readerapi/reader.h"
 
 #include "vqrf32.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -37,8 +45,12 @@ enum Exit : int {
 
 const char* const kUsage =
     "Usage: taplab-dump read [reader options] [key options] [--progress] FILE\n"
-    "       taplab-dump write [reader options] [key options] [--trailers] [--force] [--progress] FILE\n"
+    "       taplab-dump write [reader options] [key options] [--trailers] [--force] [--no-verify]\n"
+    "                         [--journal FILE] [--resume] [--dry-run] [--allow-lock] [--report FILE.json]\n"
+    "                         [--show-keys] [--progress] FILE\n"
+    "       taplab-dump verify [reader options] [key options] FILE\n"
     "       taplab-dump convert [--type m1|s70|fm11rf32] FROM TO\n"
+    "       taplab-dump diff [--json] [--hide-identical] [--type s70|fm11rf32] A B\n"
     "Try taplab-dump --help.";
 
 int fail(int status, const QString& message) {
@@ -115,7 +127,8 @@ public:
 
     void addOptions() {
         readerOptions_.addTo(options_);
-        options_.addOptions({keyFile_, key_, trailers_, force_, type_, progress_});
+        options_.addOptions({keyFile_, key_, trailers_, force_, noVerify_, journal_, resume_, dryRun_,
+                             allowLock_, report_, showKeys_, type_, json_, hideIdentical_, progress_});
     }
 
     int run() {
@@ -123,15 +136,29 @@ public:
         if (arguments.isEmpty()) return fail(BadUsage, QString::fromLatin1(kUsage));
         const QString command = arguments.front();
         const QStringList files = arguments.mid(1);
-        if (command != u"read" && command != u"write" && command != u"convert")
+        if (command != u"read" && command != u"write" && command != u"verify" && command != u"convert" &&
+            command != u"diff")
             return fail(BadUsage, QStringLiteral("unknown command \"%1\"\n%2").arg(command, kUsage));
         // An option of another command is a mistake, not something to pass over.
-        if (command != u"write" && (options_.isSet(trailers_) || options_.isSet(force_)))
-            return fail(BadUsage, QStringLiteral("--trailers and --force are options of write"));
-        if (command == u"convert" && options_.isSet(progress_))
+        if (command != u"write" &&
+            std::ranges::any_of(writeOnly(), [&](const QCommandLineOption* o) { return options_.isSet(*o); }))
+            return fail(BadUsage,
+                        QStringLiteral("--trailers, --force, --no-verify, --journal, --resume, --dry-run, "
+                                       "--allow-lock, --report and --show-keys are options of write"));
+        if (options_.isSet(dryRun_) && options_.isSet(resume_))
+            return fail(BadUsage, QStringLiteral("--dry-run writes nothing: there is nothing to resume"));
+        if ((command == u"convert" || command == u"verify") && options_.isSet(progress_))
             return fail(BadUsage, QStringLiteral("--progress is an option of read and write"));
-        if (command != u"convert" && options_.isSet(type_))
-            return fail(BadUsage, QStringLiteral("--type is an option of convert"));
+        if (command != u"convert" && command != u"diff" && options_.isSet(type_))
+            return fail(BadUsage, QStringLiteral("--type is an option of convert and diff"));
+        if (command != u"diff" && (options_.isSet(json_) || options_.isSet(hideIdentical_)))
+            return fail(BadUsage, QStringLiteral("--json and --hide-identical are options of diff"));
+        if (command == u"diff") {
+            if (readerOptions_.anySet(options_) || options_.isSet(keyFile_) || options_.isSet(key_) ||
+                options_.isSet(progress_))
+                return fail(BadUsage, QStringLiteral("diff takes no reader, key or progress options"));
+            return diff(files);
+        }
         if (command == u"convert") {
             if (readerOptions_.anySet(options_) || options_.isSet(keyFile_) || options_.isSet(key_))
                 return fail(BadUsage, QStringLiteral("convert takes no reader or key options"));
@@ -142,7 +169,9 @@ public:
             return fail(BadUsage,
                         QStringLiteral("%1: the extension says the format: .mfd, .bin, .eml or .json")
                             .arg(files.front()));
-        const int status = command == u"read" ? read(files.front()) : write(files.front());
+        const int status = command == u"read"    ? read(files.front())
+                           : command == u"write" ? write(files.front())
+                                                 : verify(files.front());
         // A trace that misses exchanges fails a run that did all else: said by the library when it happened.
         return !readerOptions_.finishTrace() && status == Done ? BadUsage : status;
     }
@@ -287,18 +316,53 @@ private:
                                          "in their place would replace the card's keys. Nothing was written; "
                                          "without --trailers the data blocks are.")
                                          .arg(path, trailersOf(unknown)));
+            const std::vector<int> frozen = dump::sectorsFrozenByTrailers(image);
+            if (!frozen.empty() && !options_.isSet(allowLock_) && !options_.isSet(dryRun_))
+                return fail(BadFile,
+                            QStringLiteral("%1, %2: %3 Nothing was written; give --allow-lock to write "
+                                           "it all the same.")
+                                .arg(path, trailersOf(frozen), cardrules::freezesSectorMessage()));
         }
 
+        writeOptions.verify = !options_.isSet(noVerify_);
         Session session;
         if (auto status = start(session, path)) return *status;
-        // Raw bytes do not say which 4 KB card they are of: the card does.
-        if (!json && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
-            image.type = session.card.type;
-        if (image.type != session.card.type)
-            return fail(OtherCard,
-                        QStringLiteral("%1 is an image of a %2 card; the card on the reader is a %3")
-                            .arg(path, QString::fromLatin1(common::cardFamily(image.type).chosenName),
-                                 QString::fromLatin1(common::cardFamily(session.card.type).chosenName)));
+        if (auto status = fitImage(image, json, session, path)) return *status;
+
+        if (options_.isSet(dryRun_)) return plan(session, image, writeOptions, path);
+        const QString reportPath = options_.value(report_);
+        if (const auto same = cli::outputsApart({{QStringLiteral("the image"), path},
+                                                 {QStringLiteral("--report"), reportPath},
+                                                 {QStringLiteral("--trace"), readerOptions_.tracePath()}}))
+            return fail(BadUsage, *same);
+        // The report holds the plan as the card was before the first write.
+        const std::vector<dump::SectorPlan> plans =
+            reportPath.isEmpty()
+                ? std::vector<dump::SectorPlan>{}
+                : dump::planWrite(session.reader, session.card, image, session.keys, writeOptions);
+
+        // The journal beside the image keeps what is done, so that a write cut short can go on.
+        const QString journalPath =
+            options_.isSet(journal_) ? options_.value(journal_) : path + QStringLiteral(".journal");
+        const std::string imageId = dump::WriteJournal::imageId(image);
+        std::optional<dump::WriteJournal> journal;
+        if (options_.isSet(resume_)) {
+            auto resumed =
+                dump::WriteJournal::resume(journalPath.toStdString(), imageId, session.card.serial);
+            if (auto* why = std::get_if<std::string>(&resumed)) return fail(BadFile, text(*why));
+            auto& [opened, state] = std::get<std::pair<dump::WriteJournal, dump::JournalState>>(resumed);
+            journal.emplace(std::move(opened));
+            writeOptions.done = std::move(state.done);
+            writeOptions.keys = std::move(state.keys);
+        } else {
+            auto started = dump::WriteJournal::start(journalPath.toStdString(), imageId, session.card.serial);
+            if (auto* why = std::get_if<std::string>(&started)) return fail(BadFile, text(*why));
+            journal.emplace(std::move(std::get<dump::WriteJournal>(started)));
+        }
+        writeOptions.blockDone = [&](int block) { return journal->blockDone(block); };
+        writeOptions.sectorKeys = [&](int sector, const dump::SectorKey& a, const dump::SectorKey& b) {
+            return journal->sectorKeys(sector, a, b);
+        };
 
         dump::WriteReport report;
         {
@@ -313,13 +377,187 @@ private:
         if (!report.skippedSectors.empty())
             std::printf("left as they are (not read into the image): sectors %s\n",
                         qPrintable(sectorList(report.skippedSectors)));
+        if (!writeOptions.verify)
+            std::printf("not verified (--no-verify): no block was read back\n");
+        else
+            std::printf("verified: %d blocks read back as written%s\n", report.blocksVerified,
+                        writeOptions.trailers ? ", each new trailer's keys proved" : "");
+        if (!report.unverified.empty())
+            std::printf("written, not verified (their access bits forbid reading them back): blocks %s\n",
+                        qPrintable(sectorList(report.unverified)));
+        for (const dump::Mismatch& m : report.mismatched)
+            std::printf("block %d is not what the image holds: it %s\n", m.block, m.what.c_str());
+        if (report.blocksDoneBefore > 0)
+            std::printf("resumed: %d blocks were done before, by the journal %s\n", report.blocksDoneBefore,
+                        qPrintable(journalPath));
         if (report.cardLost)
             std::printf(
                 "the card (or the reader) stopped answering: the sectors after it were not written\n");
-        if (report.failedSectors.empty()) return Done;
-        std::printf("sectors not written (no key, or the card refused a block): %s\n",
-                    qPrintable(sectorList(report.failedSectors)));
+        if (report.journalLost)
+            std::printf("the journal %s could not be kept: the write stopped there\n",
+                        qPrintable(journalPath));
+        const bool whole = report.failedSectors.empty() && !report.cardLost && !report.journalLost;
+        if (!reportPath.isEmpty()) {
+            const std::string why = common::writeWholeFile(
+                QFile::encodeName(reportPath).toStdString(),
+                writeReportJson(path, session, writeOptions, plans, report, whole ? Done : SectorsLeft)
+                    .toStdString());
+            if (!why.empty()) {
+                fail(BadFile, QStringLiteral("cannot write the report to %1: %2")
+                                  .arg(reportPath, QString::fromStdString(why)));
+                if (whole) return BadFile;
+            }
+        }
+        if (whole) {
+            journal->remove();
+            return Done;
+        }
+        if (!report.failedSectors.empty())
+            std::printf("sectors not written (no key, or the card refused a block): %s\n",
+                        qPrintable(sectorList(report.failedSectors)));
+        std::printf(
+            "the journal %s keeps what was done: taplab-dump write --resume%s %s goes on from there\n",
+            qPrintable(journalPath),
+            options_.isSet(journal_) ? qPrintable(QStringLiteral(" --journal ") + journalPath) : "",
+            qPrintable(path));
         return SectorsLeft;
+    }
+
+    // What a write would do, sector by sector, found out on the card
+    // without writing: 0 when every block to write can be written today.
+    int plan(const Session& session, const CardImage& image, const dump::WriteOptions& writeOptions,
+             const QString& path) {
+        const std::vector<dump::SectorPlan> plans =
+            dump::planWrite(session.reader, session.card, image, session.keys, writeOptions);
+        std::printf("Plan for writing %s to the %s (nothing is written):\n", qPrintable(path),
+                    qPrintable(cardName(session)));
+        bool whole = true;
+        for (const dump::SectorPlan& p : plans) {
+            std::printf("sector %d: ", p.sector);
+            if (p.blocks.empty()) {
+                std::printf("nothing to write\n");
+                continue;
+            }
+            whole = whole && p.writable;
+            if (!p.writable)
+                std::printf("%s cannot be written: %s\n", dump::describeBlocks(p.blocks).c_str(),
+                            p.why.c_str());
+            else
+                std::printf("%s with %s; then %s%s\n", dump::describeBlocks(p.blocks).c_str(),
+                            p.keyToday.c_str(), p.after.c_str(),
+                            p.freezes ? " (its new trailer freezes the sector for good: --allow-lock)" : "");
+        }
+        return whole ? Done : SectorsLeft;
+    }
+
+    // The write as a machine reads it: the plan, and every block written,
+    // verified or left alone and why, keys masked unless --show-keys.
+    QByteArray writeReportJson(const QString& path, const Session& session,
+                               const dump::WriteOptions& writeOptions,
+                               const std::vector<dump::SectorPlan>& plans, const dump::WriteReport& report,
+                               int status) const {
+        const auto key = [&](const dump::SectorKey& bytes) {
+            return options_.isSet(showKeys_) ? hex(bytes) : QStringLiteral("************");
+        };
+        QJsonArray planned;
+        for (const dump::SectorPlan& p : plans) {
+            QJsonArray blocks;
+            for (int b : p.blocks)
+                blocks.append(b);
+            planned.append(QJsonObject{{"sector", p.sector},
+                                       {"blocks", blocks},
+                                       {"key", QString::fromStdString(p.keyToday)},
+                                       {"writable", p.writable},
+                                       {"why", QString::fromStdString(p.why)},
+                                       {"after", QString::fromStdString(p.after)},
+                                       {"freezes", p.freezes}});
+        }
+        QJsonArray blocks;
+        for (const dump::BlockRecord& r : report.blocks) {
+            QJsonObject block{{"block", r.block}, {"outcome", QString::fromStdString(r.outcome)}};
+            if (!r.why.empty()) block.insert("why", QString::fromStdString(r.why));
+            if (!r.key.empty()) block.insert("key", QString::fromStdString(r.key));
+            if (r.keyBytes) block.insert("keyBytes", key(*r.keyBytes));
+            blocks.append(block);
+        }
+        const QJsonObject document{
+            {"image", path},
+            {"card", cardName(session)},
+            {"trailers", writeOptions.trailers},
+            {"verified", writeOptions.verify},
+            {"keysShown", options_.isSet(showKeys_)},
+            {"blocksWritten", report.blocksWritten},
+            {"blocksVerified", report.blocksVerified},
+            {"sectorsWritten", report.sectorsWritten},
+            {"exitStatus", status},
+            {"plan", planned},
+            {"blocks", blocks},
+        };
+        return QJsonDocument(document).toJson();
+    }
+
+    std::vector<const QCommandLineOption*> writeOnly() const {
+        return {&trailers_, &force_,     &noVerify_, &journal_, &resume_,
+                &dryRun_,   &allowLock_, &report_,   &showKeys_};
+    }
+
+    // Raw bytes do not say which 4 KB card they are of: the card does. A
+    // status to end with when the image is of another card.
+    static std::optional<int> fitImage(CardImage& image, bool json, const Session& session,
+                                       const QString& path) {
+        if (!json && image.blocks.size() == common::blankImage(session.card.type).blocks.size())
+            image.type = session.card.type;
+        if (image.type == session.card.type) return std::nullopt;
+        return fail(OtherCard,
+                    QStringLiteral("%1 is an image of a %2 card; the card on the reader is a %3")
+                        .arg(path, QString::fromLatin1(common::cardFamily(image.type).chosenName),
+                             QString::fromLatin1(common::cardFamily(session.card.type).chosenName)));
+    }
+
+    // The card against a golden image: 0 when it is the image, 1 with each
+    // block that differs.
+    int verify(const QString& path) {
+        const common::ImageParse file = common::readImageFile(path.toStdString());
+        if (!file.ok) return fail(BadFile, text(file.error));
+        CardImage image = file.image;
+        const bool json = common::imageFormatOf(path.toStdString()) == common::ImageFormat::Json;
+        if (!json) dump::markZeroTrailersUnread(image);
+        Session session;
+        if (auto status = start(session, path)) return *status;
+        if (auto status = fitImage(image, json, session, path)) return *status;
+        const dump::VerifyReport report = dump::verifyCard(session.reader, session.card, image, session.keys);
+        std::printf("Compared the %s with %s: %d blocks (block 0 and blocks not read into the image are not "
+                    "compared)\n",
+                    qPrintable(cardName(session)), qPrintable(path), report.blocksCompared);
+        for (const dump::Difference& d : report.differences)
+            std::printf("block %d: %s\n", d.block, d.what.c_str());
+        if (report.cardLost)
+            std::printf(
+                "the card (or the reader) stopped answering: the blocks after it were not compared\n");
+        if (report.differences.empty() && !report.cardLost) {
+            std::printf("the card is the image\n");
+            return Done;
+        }
+        return SectorsLeft;
+    }
+
+    // Two images side by side: 0 equal, 1 they differ, as diff has it.
+    int diff(const QStringList& files) {
+        if (files.size() != 2) return fail(BadUsage, QStringLiteral("diff takes two files\n%1").arg(kUsage));
+        dump::DiffOptions diffOptions;
+        diffOptions.json = options_.isSet(json_);
+        diffOptions.hideIdentical = options_.isSet(hideIdentical_);
+        if (options_.isSet(type_)) {
+            diffOptions.type = common::typeForShortName(options_.value(type_).toStdString());
+            if (!diffOptions.type || !common::hasImage(*diffOptions.type))
+                return fail(BadUsage, QStringLiteral("--type takes m1, s70 or fm11rf32"));
+        }
+        std::string out, err;
+        const int status =
+            dump::runDiff(files[0].toStdString(), files[1].toStdString(), diffOptions, out, err);
+        std::fputs(out.c_str(), stdout);
+        if (!err.empty()) return fail(status, QString::fromStdString(err));
+        return status;
     }
 
     int convert(const QStringList& files) {
@@ -375,14 +613,50 @@ private:
     const QCommandLineOption force_{
         QStringLiteral("force"),
         QStringLiteral("write: write an image with sectors not read (those are left alone).")};
+    const QCommandLineOption noVerify_{
+        QStringLiteral("no-verify"),
+        QStringLiteral("write: do not read back what was written (every block is read back and compared, "
+                       "and each new trailer's keys proved, unless this is given).")};
+    const QCommandLineOption journal_{
+        QStringLiteral("journal"),
+        QStringLiteral("write: the journal of the write, FILE (default: the image's name and .journal). Each "
+                       "block done goes there, synced to disk, until the card equals the image."),
+        QStringLiteral("file")};
+    const QCommandLineOption resume_{
+        QStringLiteral("resume"),
+        QStringLiteral("write: go on with a write cut short, from its journal: the blocks done are left "
+                       "alone, the last one written again. A journal of another image or card is refused.")};
+    const QCommandLineOption dryRun_{
+        QStringLiteral("dry-run"),
+        QStringLiteral("write: print the plan, sector by sector (the blocks, the key that writes them as the "
+                       "card is today, the access conditions once written), and write nothing.")};
+    const QCommandLineOption allowLock_{
+        QStringLiteral("allow-lock"),
+        QStringLiteral("write: write a trailer whose access bits freeze its sector for good (no key could "
+                       "change them again, nor write a data block), which is refused otherwise.")};
+    const QCommandLineOption report_{
+        QStringLiteral("report"),
+        QStringLiteral(
+            "write: a JSON report of the write: the plan, and for every block written, verified or "
+            "left alone and why, and the key used (masked unless --show-keys). Written whole or not "
+            "at all."),
+        QStringLiteral("file")};
+    const QCommandLineOption showKeys_{QStringLiteral("show-keys"),
+                                       QStringLiteral("write: the keys in the report in clear.")};
     const QCommandLineOption progress_{
         QStringLiteral("progress"),
         QStringLiteral("read, write: a line on standard error for each sector done (on a terminal the "
                        "progress is shown anyway).")};
     const QCommandLineOption type_{
         QStringLiteral("type"),
-        QStringLiteral("convert: the card of a 4096-byte raw or .eml image, s70 or fm11rf32."),
+        QStringLiteral("convert, diff: the card of a 4096-byte raw or .eml image, s70 or fm11rf32."),
         QStringLiteral("card")};
+    const QCommandLineOption json_{
+        QStringLiteral("json"),
+        QStringLiteral("diff: one JSON document, for machines, in place of the text.")};
+    const QCommandLineOption hideIdentical_{
+        QStringLiteral("hide-identical"),
+        QStringLiteral("diff: leave out the sectors without a difference.")};
 };
 
 } // namespace
@@ -395,8 +669,11 @@ int main(int argc, char** argv) {
     QCommandLineParser options;
     options.setApplicationDescription(
         QString(QStringLiteral("Reads a whole MIFARE One, S70 or FM11RF32 card into an image file, writes an "
-                               "image back to a card,\n"
-                               "or converts an image from one format to another. The extension gives the "
+                               "image back to a card\n"
+                               "and reads it back, compares a card with an image (verify), converts an "
+                               "image from one format to\n"
+                               "another, or compares two images (diff: exit status 0 equal, 1 they differ). "
+                               "The extension gives the "
                                "format: .mfd or .bin (raw\n"
                                "bytes), .eml (one block a line in hexadecimal), .json (with the keys found "
                                "and the sectors not "
@@ -405,7 +682,8 @@ int main(int argc, char** argv) {
                                "sector, each --key, then "
                                "the\n"
                                "factory key %1.\n"
-                               "Exit status: 0 done, 1 sectors left unread or not written, 2 bad usage, 3 an "
+                               "Exit status: 0 done, 1 sectors left unread or not written (verify: the card "
+                               "is not the image), 2 bad usage, 3 an "
                                "image or key file "
                                "that\n"
                                "cannot be read, written or used, 4 the reader could not be opened, 5 no "
@@ -414,9 +692,10 @@ int main(int argc, char** argv) {
             .arg(QLatin1StringView(common::kFactoryKeyHex.data(), qsizetype(common::kFactoryKeyHex.size()))));
     options.addHelpOption();
     options.addVersionOption();
-    options.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write or convert."));
+    options.addPositionalArgument(QStringLiteral("command"),
+                                  QStringLiteral("read, write, verify or convert."));
     options.addPositionalArgument(QStringLiteral("files"),
-                                  QStringLiteral("The image file (convert: from, to)."),
+                                  QStringLiteral("The image file (convert: from, to; diff: A, B)."),
                                   QStringLiteral("FILE..."));
     Program program(options);
     program.addOptions();

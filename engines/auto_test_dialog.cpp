@@ -3,9 +3,9 @@
 #include "common/sector_layout.h"
 #include "session/key_kind.h"
 #include "session/key_sets.h"
+#include "session/reader_text.h"
 #include "ui/accessibility.h"
 #include "ui/pump.h"
-#include "session/reader_text.h"
 #include "ui/toggle_actions.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "engines/step_runner.h"
 
-#include "common/sector_layout.h"
 #include "cardrules/block_rules.h"
+#include "common/sector_layout.h"
 #include "readerapi/status.h"
 
 #include <algorithm>

@@ -101,10 +101,12 @@ public:
 
     bool write() {
         if (path_.isEmpty()) return true;
-        const std::string why = common::writeWholeFile(QFile::encodeName(path_).toStdString(), metrics_.text());
+        const std::string why =
+            common::writeWholeFile(QFile::encodeName(path_).toStdString(), metrics_.text());
         if (why.empty()) return true;
         if (!said_)
-            std::fprintf(stderr, "taplab-run: cannot write the metrics to %s: %s\n", qPrintable(path_), why.c_str());
+            std::fprintf(stderr, "taplab-run: cannot write the metrics to %s: %s\n", qPrintable(path_),
+                         why.c_str());
         said_ = true;
         return false;
     }

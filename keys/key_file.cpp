@@ -37,8 +37,9 @@ bool writeKeyFile(const QString& path, const std::vector<QString>& entries) {
         bytes.push_back(entry.toLatin1().toStdString());
     const std::vector<std::uint8_t> content = formatKeyFile(bytes);
 
-    return common::writeWholeFile(QFile::encodeName(path).toStdString(),
-                                  std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))
+    return common::writeWholeFile(
+               QFile::encodeName(path).toStdString(),
+               std::string_view(reinterpret_cast<const char*>(content.data()), content.size()))
         .empty();
 }
 

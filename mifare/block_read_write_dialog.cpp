@@ -1,12 +1,12 @@
 #include "mifare/block_read_write_dialog.h"
 
-#include "common/sector_layout.h"
 #include "cardrules/access_conditions.h"
 #include "cardrules/block_rules.h"
+#include "common/sector_layout.h"
+#include "session/reader_text.h"
 #include "ui/accessibility.h"
 #include "ui/integer_text.h"
 #include "ui/message_boxes.h"
-#include "session/reader_text.h"
 #include "ui/typing_limit.h"
 #include "ui/upper_case.h"
 
@@ -105,8 +105,8 @@ void BlockReadWriteDialog::read() {
     // The other card types show eight bytes a read.
     const int shown = cardrules::bytesShown(cardType_);
     const auto end = std::find(bytes->begin(), bytes->begin() + shown, std::uint8_t{0});
-    asciiEdit.setText(session::fromReaderText(std::string_view(reinterpret_cast<const char*>(bytes->data()),
-                                                          static_cast<std::size_t>(end - bytes->begin()))));
+    asciiEdit.setText(session::fromReaderText(std::string_view(
+        reinterpret_cast<const char*>(bytes->data()), static_cast<std::size_t>(end - bytes->begin()))));
     hexEdit.setText(QString::fromStdString(*digits).left(2 * shown));
     showAccessConditions(block, *bytes);
 }

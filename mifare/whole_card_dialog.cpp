@@ -190,6 +190,12 @@ void WholeCardDialog::write() {
                              QStringLiteral("The Block that you want to write stores the Key,sure to write?"),
                              tr("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
         return;
+    // Access bits that freeze the sector are never undone: asked once more.
+    if (row == kTrailerRow && cardrules::freezesSector(data_) &&
+        ui::windowMessageBox(this,
+                             cardrules::freezesSectorMessage() + QStringLiteral(" Write it all the same?"),
+                             tr("Warning"), ui::Buttons::OkCancel, ui::Icon::Exclamation) != ui::Answer::Ok)
+        return;
     if (reader_->writeHex(blockOf(s, row), data_.toLatin1().toStdString()) != 0)
         return ui::appNotice(tr("Write Error!"));
     lists[s]->clear();

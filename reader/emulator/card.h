@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -46,6 +47,15 @@ public:
     }
 
     std::optional<uint16_t> tagTypeOverride; // set by tests: a family we do not model
+    // Faults of block writes (vqemu/control.h): a write torn, after so many
+    // more, and blocks whose writes store nothing.
+    struct Tear {
+        TornBlock leaves;
+        int writesBefore;
+    };
+    std::optional<Tear> tear;
+    std::set<int> stuckBlocks;
+    bool tornAway = false; // a torn write took it out of the field: it goes after this frame
 
     CardState state = CardState::Idle;
     int level = 1; // cascade level reached while Ready

@@ -73,7 +73,7 @@ bool cardHalted(CardId id) {
 
 std::optional<Block> cardBlock(CardId id, int block) {
     return locked([&](EmulatedReader& r) -> std::optional<Block> {
-        Card* c = r.field.find(id);
+        Card* c = r.field.findAnywhere(id);
         return c ? c->storedBlock(block) : std::nullopt;
     });
 }
@@ -89,6 +89,35 @@ int cardBlockCount(CardId id) {
     return locked([&](EmulatedReader& r) {
         Card* c = r.field.find(id);
         return c ? c->blockCount() : 0;
+    });
+}
+
+bool tearWrite(CardId id, TornBlock leaves, int writesBefore) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        if (!c || writesBefore < 0) return false;
+        c->tear = Card::Tear{leaves, writesBefore};
+        return true;
+    });
+}
+
+bool putBack(CardId id) {
+    return locked([&](EmulatedReader& r) { return r.field.bringBack(id); });
+}
+
+std::vector<CardId> cardsAside() {
+    return locked([&](EmulatedReader& r) { return r.field.awayIds(); });
+}
+
+bool setStuckBlock(CardId id, int block, bool stuck) {
+    return locked([&](EmulatedReader& r) {
+        Card* c = r.field.find(id);
+        if (!c || block < 0 || block >= c->blockCount()) return false;
+        if (stuck)
+            c->stuckBlocks.insert(block);
+        else
+            c->stuckBlocks.erase(block);
+        return true;
     });
 }
 

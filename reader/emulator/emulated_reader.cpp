@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace vqemu {
 
@@ -392,8 +393,18 @@ int16_t EmulatedReader::cardMemoryOp(Card& card, Op op, uint8_t block, int32_t v
         if (st == VQ_OK) out.raw(data);
         return st;
     }
-    case Op::Write:
-        return card.write(block, data);
+    case Op::Write: {
+        const std::optional<Block> before = card.storedBlock(block);
+        if (card.tear && card.tear->writesBefore-- == 0) {
+            // Out of the field mid-write: the block as it was, or as written.
+            if (std::exchange(card.tear, std::nullopt)->leaves == TornBlock::New) card.write(block, data);
+            card.tornAway = true;
+            return VQ_NO_CARD;
+        }
+        const Status st = card.write(block, data);
+        if (st == VQ_OK && before && card.stuckBlocks.contains(block)) card.storeBlock(block, *before);
+        return st;
+    }
     case Op::ReadValue: {
         Status st = card.readValue(block, value);
         if (st == VQ_OK) out.i32(value);

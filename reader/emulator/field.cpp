@@ -14,9 +14,14 @@ CardId Field::place(std::unique_ptr<Card> card) {
 }
 
 bool Field::remove(CardId id) {
+    return detach(id) != nullptr;
+}
+
+std::unique_ptr<Card> Field::detach(CardId id) {
     auto it = std::find_if(cards_.begin(), cards_.end(), [id](auto& c) { return c.first == id; });
-    if (it == cards_.end()) return false;
+    if (it == cards_.end()) return nullptr;
     const bool addressedWithoutSelection = answered_ == id && it->second->answersWithoutSelection();
+    std::unique_ptr<Card> card = std::move(it->second);
     cards_.erase(it);
     leaving_.erase(id);
     if (selected_ == id) {
@@ -27,12 +32,36 @@ bool Field::remove(CardId id) {
         answered_.reset();
         if (addressedWithoutSelection && !selected_) selectedLeft_ = true;
     }
+    return card;
+}
+
+bool Field::bringBack(CardId id) {
+    auto it = std::find_if(away_.begin(), away_.end(), [id](auto& c) { return c.first == id; });
+    if (it == away_.end()) return false;
+    it->second->powerReset();
+    cards_.emplace_back(id, std::move(it->second));
+    away_.erase(it);
     return true;
+}
+
+std::vector<CardId> Field::awayIds() const {
+    std::vector<CardId> out;
+    for (const auto& [id, card] : away_)
+        out.push_back(id);
+    return out;
+}
+
+Card* Field::findAnywhere(CardId id) {
+    if (Card* c = find(id)) return c;
+    for (auto& [cid, card] : away_)
+        if (cid == id) return card.get();
+    return nullptr;
 }
 
 void Field::clear() {
     while (!cards_.empty())
         remove(cards_.front().first);
+    away_.clear();
 }
 
 Card* Field::find(CardId id) {
@@ -197,6 +226,15 @@ void Field::frameHandled() {
         if (--left <= 0) gone.push_back(id);
     for (CardId id : gone)
         remove(id);
+    // A card a torn write took away is kept aside with its memory: it may be put back.
+    std::vector<CardId> torn;
+    for (const auto& [id, card] : cards_)
+        if (card->tornAway) torn.push_back(id);
+    for (CardId id : torn) {
+        auto card = detach(id);
+        card->tornAway = false;
+        away_.emplace_back(id, std::move(card));
+    }
 }
 
 } // namespace vqemu

@@ -14,9 +14,17 @@ class Field {
 public:
     CardId place(std::unique_ptr<Card> card);
     bool remove(CardId id);
+    // Clears the field, and forgets the cards kept aside.
     void clear();
     Card* find(CardId id);
     std::vector<CardId> ids() const;
+
+    // Cards a torn write took out of the field are kept aside with their
+    // memory: put back, they answer as from a fresh power-up.
+    bool bringBack(CardId id);
+    std::vector<CardId> awayIds() const;
+    // A card in the field or kept aside.
+    Card* findAnywhere(CardId id);
 
     // The RF field went off and on: every card starts over.
     void powerCycle();
@@ -52,7 +60,10 @@ public:
     void frameHandled();
 
 private:
+    std::unique_ptr<Card> detach(CardId id);
+
     std::vector<std::pair<CardId, std::unique_ptr<Card>>> cards_;
+    std::vector<std::pair<CardId, std::unique_ptr<Card>>> away_;
     std::map<CardId, int> leaving_;
     std::optional<CardId> selected_;
     std::optional<CardId> answered_; // first to answer the last request

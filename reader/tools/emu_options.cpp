@@ -74,6 +74,13 @@ with "ok COMMAND" (or "unknown COMMAND"):
   hangup     (--tcp, --rfc2217) the client's connection ends now, as a
              dropped link; the next client is taken as usual
   power      as SIGUSR1
+  tear old [N]  the next block write of the card in the field (or the one
+             after N more) takes it out of the field halfway, the block left
+             as it was (tear new: as the write makes it); the write gets
+             status 1, no card
+  back       the cards a tear took away laid on the reader again, memory kept
+  stuck N    writes to block N of the card in the field are acknowledged and
+             store nothing, as a worn cell (unstuck N mends it)
 
 With --vpcd, standard input takes: silent (no answer until "answer"),
 answer, vanish (the card leaves at the next command, unanswered), and

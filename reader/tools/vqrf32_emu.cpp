@@ -12,10 +12,12 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -39,6 +41,56 @@ void onSignal(int signal) {
         powerCycleRequested = 1;
     else
         stopRequested = 1;
+}
+
+// Faults of the card in the field, from standard input: "tear old" and "tear
+// new", each with a number N of writes before it (its next block write, or
+// the one after N more, takes it out of the field, the block left as it was
+// or as written), "stuck N" and "unstuck N" (writes to block N store
+// nothing, or do again), "back" (the cards a tear took away laid on the
+// reader again). False for another command, or no card to act on.
+bool cardFault(vqemu::EmulatedReader& reader, std::string_view command) {
+    std::lock_guard lock(reader.mutex);
+    vqemu::Field& field = reader.field;
+    if (command == "back") {
+        const auto away = field.awayIds();
+        for (vqemu::CardId id : away)
+            field.bringBack(id);
+        return !away.empty();
+    }
+    const auto ids = field.ids();
+    vqemu::Card* card = ids.empty() ? nullptr : field.find(ids.front());
+    if (command.starts_with("tear ")) {
+        // tear old|new [N]: the write after N more
+        const auto words = command.substr(5);
+        const auto leaves = words.substr(0, words.find(' '));
+        int writesBefore = 0;
+        if (const auto blank = words.find(' '); blank != std::string_view::npos) {
+            const auto number = words.substr(blank + 1);
+            const auto [end, ec] =
+                std::from_chars(number.data(), number.data() + number.size(), writesBefore);
+            if (ec != std::errc() || end != number.data() + number.size() || writesBefore < 0) return false;
+        }
+        if (!card || (leaves != "old" && leaves != "new")) return false;
+        card->tear =
+            vqemu::Card::Tear{leaves == "old" ? vqemu::TornBlock::Old : vqemu::TornBlock::New, writesBefore};
+        return true;
+    }
+    for (const std::string_view verb : {std::string_view("stuck "), std::string_view("unstuck ")}) {
+        if (!command.starts_with(verb)) continue;
+        const auto number = command.substr(verb.size());
+        int block = -1;
+        const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), block);
+        if (!card || ec != std::errc() || end != number.data() + number.size() || block < 0 ||
+            block >= card->blockCount())
+            return false;
+        if (verb == "stuck ")
+            card->stuckBlocks.insert(block);
+        else
+            card->stuckBlocks.erase(block);
+        return true;
+    }
+    return false;
 }
 
 void say(const std::string& text) {
@@ -303,7 +355,7 @@ int main(int argc, char** argv) {
                 powerCycle();
             }
             stdinOpen = commands.read([&](const std::string& command) {
-                bool known = command == "power" || faults.command(command);
+                bool known = command == "power" || faults.command(command) || cardFault(reader, command);
                 if (command == "power") powerCycle();
                 if (command == "hangup") known = line->hangUp();
                 say((known ? "ok " : "unknown ") + command);

@@ -6,11 +6,11 @@
 
 namespace {
 
+using cardrules::AccessConditions;
 using common::Either;
 using common::KeyA;
 using common::KeyB;
 using common::Never;
-using cardrules::AccessConditions;
 
 // The card family's datasheet, condition C1 C2 C3 by condition.
 TEST(AccessConditions, DataBlocksFollowTheDatasheet) {

@@ -1,8 +1,11 @@
 #include "cardrules/block_rules.h"
+#include "common/access_bits.h"
 
 #include "gtest_printers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,8 +99,38 @@ TEST(BlockRules, MalformedAccessBits) {
     EXPECT_FALSE(cardrules::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0780695E2D9C417A0B")));
     EXPECT_TRUE(cardrules::hasMalformedAccessBits(QStringLiteral("5E2D9C417A0BFF0781695E2D9C417A0B")));
     // The padding of the types without sectors gives FF FF FF: malformed.
-    EXPECT_TRUE(cardrules::hasMalformedAccessBits(*cardrules::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4")));
+    EXPECT_TRUE(
+        cardrules::hasMalformedAccessBits(*cardrules::hexBlockToWrite(CardType::MifareLight, "A1B2C3D4")));
     EXPECT_FALSE(cardrules::hasMalformedAccessBits(QStringLiteral("not digits")));
 }
 
 } // namespace
+
+// C1 C2 C3 as the tables write them: a trailer freezes its sector when no
+// usable key could change its access bits or write a data block again.
+TEST(BlockRules, TrailersThatFreezeTheirSector) {
+    const auto trailer = [](std::uint8_t data, std::uint8_t trailerCondition) {
+        readerapi::Block t{};
+        t.fill(0xA5);
+        const auto bits = common::encodeAccessBits({data, data, data, trailerCondition});
+        std::copy(bits.begin(), bits.end(), t.begin() + 6);
+        return t;
+    };
+    const struct {
+        std::uint8_t data, trailer;
+        bool freezes;
+        const char* why;
+    } cases[] = {
+        {0b000, 0b001, false, "transport configuration"},
+        {0b010, 0b011, false, "read-only data, key B may still change the access bits"},
+        {0b010, 0b111, true, "read-only data, access bits never writable"},
+        {0b100, 0b111, false, "key B still writes the data"},
+        {0b100, 0b010, true, "only key B writes the data, and key B is readable: no key"},
+        {0b000, 0b110, false, "data writable with either key"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cardrules::freezesSector(trailer(c.data, c.trailer)), c.freezes) << c.why;
+    readerapi::Block malformed = trailer(0b010, 0b111);
+    malformed[7] ^= 0x10;
+    EXPECT_FALSE(cardrules::freezesSector(malformed)) << "refused on its own";
+}

@@ -2,8 +2,8 @@
 #include "device/device_panel_dialog.h"
 #include "session/command_id.h"
 #include "session/reader_clock.h"
-#include "ui/accessibility.h"
 #include "session/reader_text.h"
+#include "ui/accessibility.h"
 
 #include "vqrf32.h"
 

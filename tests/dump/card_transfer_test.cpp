@@ -14,6 +14,12 @@ using dump::SectorKey;
 
 namespace {
 
+dump::WriteOptions withTrailers() {
+    dump::WriteOptions options;
+    options.trailers = true;
+    return options;
+}
+
 constexpr SectorKey kKeyA = {0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6};
 constexpr SectorKey kKeyB = {0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6};
 constexpr SectorKey kUnknown = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
@@ -247,7 +253,7 @@ TEST_F(CardTransfer, WritesAChangedImageBackWithinTheRules) {
     EXPECT_EQ(onCard(7)[0], 0x5E);
 
     // With the trailers: the new key A is on the card, and reads the same image back.
-    report = dump::writeCard(reader, found, image, {}, {.trailers = true});
+    report = dump::writeCard(reader, found, image, {}, withTrailers());
     EXPECT_TRUE(report.failedSectors.empty());
     EXPECT_EQ(report.blocksWritten, 256 - 1);
     EXPECT_EQ(onCard(7)[0], 0xA1);
@@ -256,6 +262,48 @@ TEST_F(CardTransfer, WritesAChangedImageBackWithinTheRules) {
     CardImage again = dump::readCard(reader, found, keys).image;
     image.blocks[0] = again.blocks[0];
     EXPECT_EQ(again.bytes(), image.bytes());
+}
+
+// In each sector the data blocks go first, each read back as it is written,
+// and the trailer last, proved by its new key before the next sector.
+TEST_F(CardTransfer, EachSectorsDataFirstEachReadBackThenItsTrailer) {
+    place(CardType::MifareOne);
+    CardImage image = dump::readCard(reader, found, {}).image;
+    image.blocks[4].fill(0x44);
+    image.blocks[7][0] = 0xA1; // sector 1's new key A
+    vqemu::setCallLogging(true);
+    vqemu::clearCallLog();
+    const dump::WriteReport report = dump::writeCard(reader, found, image, {}, withTrailers());
+    EXPECT_TRUE(report.failedSectors.empty());
+    EXPECT_EQ(report.blocksWritten, 63);
+    EXPECT_EQ(report.blocksVerified, 63);
+    std::vector<std::string> sector1;
+    for (const vqemu::CallRecord& r : vqemu::callLog()) {
+        if (r.operation != "vq_write" && r.operation != "vq_read" &&
+            r.operation != "vq_authentication_passaddr")
+            continue;
+        const std::string block = r.args.at(r.operation == "vq_authentication_passaddr" ? 2 : 1);
+        if (block < "4" || block > "7" || block.size() != 1) continue;
+        sector1.push_back(r.operation.substr(3) + " " + block);
+    }
+    // The authentications before the first write find the key; the one after the trailer proves the new key
+    // A.
+    const auto firstWrite = std::ranges::find(sector1, "write 4");
+    ASSERT_NE(firstWrite, sector1.end());
+    EXPECT_EQ(std::vector<std::string>(firstWrite, sector1.end()),
+              (std::vector<std::string>{"write 4", "read 4", "write 5", "read 5", "write 6", "read 6",
+                                        "write 7", "authentication_passaddr 4", "read 7"}));
+    EXPECT_EQ(onCard(7)[0], 0xA1);
+    EXPECT_EQ(onCard(4), image.blocks[4]);
+
+    // A block that takes no write is found on reading it back.
+    ASSERT_TRUE(vqemu::setStuckBlock(card, 9, true));
+    image.blocks[9].fill(0x99);
+    const dump::WriteReport stuck = dump::writeCard(reader, found, image, {}, {});
+    ASSERT_EQ(stuck.mismatched.size(), 1u);
+    EXPECT_EQ(stuck.mismatched[0].block, 9);
+    EXPECT_EQ(stuck.failedSectors, std::vector<int>{2});
+    EXPECT_EQ(stuck.blocks[9].outcome, "differs");
 }
 
 TEST_F(CardTransfer, MalformedTrailersAndUnreadBlocksAreNeverWritten) {
@@ -272,7 +320,7 @@ TEST_F(CardTransfer, MalformedTrailersAndUnreadBlocksAreNeverWritten) {
     EXPECT_EQ(dump::sectorsWithMalformedTrailers(image), std::vector<int>{4});
 
     const auto trailer4 = onCard(19);
-    const dump::WriteReport report = dump::writeCard(reader, found, image, {}, {.trailers = true});
+    const dump::WriteReport report = dump::writeCard(reader, found, image, {}, withTrailers());
     EXPECT_EQ(report.failedSectors, (std::vector<int>{4, 9}));
     EXPECT_EQ(report.skippedSectors, std::vector<int>{6});
     EXPECT_EQ(onCard(19), trailer4);

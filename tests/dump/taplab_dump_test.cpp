@@ -1,15 +1,20 @@
 // taplab-dump as people run it: the program, started by the tests, on its own
 // emulated reader (a field from an image) or on vqrf32-emu over a serial line.
+#include "cardrules/access_conditions.h"
 #include "common/access_bits.h"
 #include "common/card_image.h"
 #include "emu_process.h"
 #include "keys/key_file.h"
-#include "cardrules/access_conditions.h"
+#include "readerapi/reader.h"
 #include "ser2net_process.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,9 +218,10 @@ TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
     save("changed.mfd", image);
     Outcome result = run(QStringList{"write"} + port + QStringList{path("changed.mfd")}, "", com3);
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
-    EXPECT_EQ(result.output, "Wrote " + path("changed.mfd") +
-                                 " to the MIFARE1 S70 card 8A513CD4: 215 blocks in 40 sectors (data blocks "
-                                 "only; trailers with --trailers)\n");
+    EXPECT_EQ(result.output,
+              "Wrote " + path("changed.mfd") +
+                  " to the MIFARE1 S70 card 8A513CD4: 215 blocks in 40 sectors (data blocks "
+                  "only; trailers with --trailers)\nverified: 215 blocks read back as written\n");
     ASSERT_EQ(run(QStringList{"read"} + port + QStringList{path("back.json")}, "", com3).status, 0);
     CardImage back = load("back.json");
     EXPECT_EQ(back.blocks[0], original.blocks[0]);
@@ -228,7 +234,8 @@ TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
     EXPECT_EQ(result.status, 0) << result.errors.toStdString();
     EXPECT_TRUE(
         result.output.contains(": 255 blocks in 40 sectors (data blocks and trailers; block 0 is never "
-                               "written)\n"));
+                               "written)\nverified: 255 blocks read back as written, each new trailer's keys "
+                               "proved\n"));
     result =
         run(QStringList{"read", "--key", "012D9C417A0B"} + port + QStringList{path("back.json")}, "", com3);
     EXPECT_EQ(result.status, 0) << result.output.toStdString();
@@ -252,6 +259,239 @@ TEST_F(TaplabDump, WritesAnImageBackOverASerialLine) {
             .status,
         0);
     EXPECT_EQ(load("back.json").blocks[9], original.blocks[9]);
+}
+
+// Every block written is read back: one the card acknowledges and does not
+// keep (a worn cell) fails the write by its number; --no-verify says that
+// nothing was read back.
+TEST_F(TaplabDump, WriteReadsEveryBlockBackAndNamesOneThatDidNotTake) {
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    const QStringList port{"--port", "COM3"};
+    ASSERT_EQ(run(QStringList{"read"} + port + QStringList{path("card.json")}, "", com3).status, 0);
+    CardImage image = load("card.json");
+    const CardImage original = image;
+    image.blocks[5].fill(0x55);
+    image.blocks[6].fill(0x66);
+    save("changed.json", image);
+    ASSERT_TRUE(emulator.command("stuck 5"));
+
+    Outcome result = run(QStringList{"write"} + port + QStringList{path("changed.json")}, "", com3);
+    EXPECT_EQ(result.status, 1) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("verified: 46 blocks read back as written\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("block 5 is not what the image holds: it reads " +
+                                       QString::fromStdString(readerapi::toHex(original.blocks[5])) +
+                                       ", not " + QString(32, u'5') + "\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("sectors not written (no key, or the card refused a block): 1\n"));
+
+    // The report says it block by block, keys masked unless asked for.
+    for (const bool shown : {false, true}) {
+        QStringList arguments{"write", "--report", path("report.json")};
+        if (shown) arguments << "--show-keys";
+        EXPECT_EQ(run(arguments + port + QStringList{path("changed.json")}, "", com3).status, 1);
+        QFile file(path("report.json"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonArray blocks = report["blocks"].toArray();
+        ASSERT_EQ(blocks.size(), 64);
+        EXPECT_EQ(blocks[0]["outcome"].toString(), "left alone");
+        EXPECT_EQ(blocks[0]["why"].toString(), "the manufacturer's block is never written");
+        EXPECT_EQ(blocks[3]["why"].toString(), "trailers are written with --trailers");
+        EXPECT_EQ(blocks[4]["outcome"].toString(), "verified");
+        EXPECT_EQ(blocks[4]["key"].toString(), "A");
+        EXPECT_EQ(blocks[4]["keyBytes"].toString(), shown ? "5E2D9C417A0B" : "************");
+        EXPECT_EQ(blocks[5]["outcome"].toString(), "differs");
+        EXPECT_TRUE(blocks[5]["why"].toString().startsWith("it reads "))
+            << blocks[5]["why"].toString().toStdString();
+        EXPECT_EQ(report["plan"].toArray().size(), 16);
+        EXPECT_EQ(report["exitStatus"].toInt(), 1);
+    }
+
+    result = run(QStringList{"write", "--no-verify"} + port + QStringList{path("changed.json")}, "", com3);
+    EXPECT_EQ(result.status, 0) << "nothing read back, nothing found wrong";
+    EXPECT_TRUE(result.output.contains("not verified (--no-verify): no block was read back\n"));
+    EXPECT_EQ(run(QStringList{"read", "--no-verify"} + port + QStringList{path("x.json")}, "", com3).status,
+              2);
+}
+
+// A write cut short by the card leaving the field mid-write, with the torn
+// block left as it was or as written, goes on from its journal to a card
+// equal to the image; a journal of another card or image is refused.
+TEST_F(TaplabDump, AWriteCutShortGoesOnFromItsJournal) {
+    CardImage image = defaultCard();
+    for (int block : {4, 5, 6, 8, 9, 60})
+        image.blocks[static_cast<std::size_t>(block)].fill(static_cast<std::uint8_t>(block));
+    image.blocks[7][0] = 0x01; // sector 1 gets a key A of its own
+    const QString file = save("new.json", image);
+    const QString journal = file + ".journal";
+    const QStringList port{"--port", "COM3"};
+    for (const char* leaves : {"old", "new"}) {
+        SCOPED_TRACE(leaves);
+        vqemu::EmuProcess emulator({"--cards", "m1"});
+        ASSERT_TRUE(emulator.started());
+        const QString com3 = QString::fromStdString(emulator.path());
+        // Writes go 1, 2, 3 (sector 0's trailer), 4, 5, 6...: the one after five more, block 6, is torn.
+        ASSERT_TRUE(emulator.command(std::string("tear ") + leaves + " 5"));
+        Outcome result = run(QStringList{"write", "--trailers"} + port + QStringList{file}, "", com3);
+        EXPECT_EQ(result.status, 1) << result.output.toStdString();
+        EXPECT_TRUE(result.output.contains("the journal " + journal +
+                                           " keeps what was done: taplab-dump write "
+                                           "--resume " +
+                                           file + " goes on from there\n"))
+            << result.output.toStdString();
+        ASSERT_TRUE(QFile::exists(journal));
+
+        // Not while the card is away, nor for another card.
+        vqemu::EmuProcess another({"--cards", "m1:0A1B2C3D"});
+        ASSERT_TRUE(another.started());
+        result = run(QStringList{"write", "--trailers", "--resume"} + port + QStringList{file}, "",
+                     QString::fromStdString(another.path()));
+        EXPECT_EQ(result.status, 3);
+        EXPECT_TRUE(result.errors.contains("the journal " + journal +
+                                           " is of the card 8A513CD4, not of this one, "
+                                           "3D2C1B0A"))
+            << result.errors.toStdString();
+
+        ASSERT_TRUE(emulator.command("back"));
+        result = run(QStringList{"write", "--trailers", "--resume"} + port + QStringList{file}, "", com3);
+        EXPECT_EQ(result.status, 0) << result.output.toStdString() << result.errors.toStdString();
+        EXPECT_TRUE(
+            result.output.contains("resumed: 4 blocks were done before, by the journal " + journal + "\n"))
+            << result.output.toStdString();
+        EXPECT_FALSE(QFile::exists(journal)) << "the card equals the image: the journal goes";
+        ASSERT_EQ(run(QStringList{"read", "--key", "012D9C417A0B"} + port + QStringList{path("back.json")},
+                      "", com3)
+                      .status,
+                  0);
+        EXPECT_EQ(load("back.json").bytes(), image.bytes());
+    }
+
+    // A journal of an image that has changed since is refused.
+    vqemu::EmuProcess emulator({"--cards", "m1"});
+    ASSERT_TRUE(emulator.started());
+    const QString com3 = QString::fromStdString(emulator.path());
+    ASSERT_TRUE(emulator.command("tear old 1"));
+    ASSERT_EQ(run(QStringList{"write"} + port + QStringList{file}, "", com3).status, 1);
+    image.blocks[10].fill(0x10);
+    save("new.json", image);
+    ASSERT_TRUE(emulator.command("back"));
+    const Outcome result = run(QStringList{"write", "--resume"} + port + QStringList{file}, "", com3);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_TRUE(result.errors.contains("the journal " + journal +
+                                       " is of another image (or the image changed since)"))
+        << result.errors.toStdString();
+    const Outcome none =
+        run(QStringList{"write", "--resume"} + port + QStringList{save("other.json", image)}, "", com3);
+    EXPECT_EQ(none.status, 3);
+    EXPECT_TRUE(none.errors.contains("no journal at " + path("other.json") + ".journal: nothing to resume"))
+        << none.errors.toStdString();
+}
+
+// The access bits C1 C2 C3 of the data groups and of the trailer, into a trailer with the factory keys.
+void setAccess(CardImage& image, int sector, std::uint8_t data, std::uint8_t trailer) {
+    auto& t = image.blocks[static_cast<std::size_t>(4 * sector + 3)];
+    const auto bits = common::encodeAccessBits({data, data, data, trailer});
+    std::ranges::copy(bits, t.begin() + 6);
+}
+
+// --dry-run tells per sector what a write would do and writes nothing; a
+// trailer that would freeze its sector is refused without --allow-lock.
+TEST_F(TaplabDump, APlanBeforeTheFirstWriteAndTrailersThatFreeze) {
+    CardImage card = defaultCard();
+    setAccess(card, 4, 0b010, 0b011); // read-only data: no key writes sector 4 today
+    const QString cards = "m1:@" + save("card.mfd", card);
+    CardImage image = card;
+    image.blocks[5].fill(0x55);
+    image.blocks[16].fill(0x16);
+    setAccess(image, 2, 0b010, 0b111); // read-only data whose access bits no key can change: frozen
+    const QString file = save("image.json", image);
+
+    Outcome result = run({"write", "--trailers", "--dry-run", file}, cards);
+    EXPECT_EQ(result.status, 1) << result.output.toStdString() << result.errors.toStdString();
+    EXPECT_TRUE(result.output.startsWith("Plan for writing " + file +
+                                         " to the MIFARE ONE card 8A513CD4 (nothing is written):\n"
+                                         "sector 0: blocks 1-3 with key A; then data: read A|B, write A|B"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(QRegularExpression(
+        "\nsector 2: blocks 8-11 with key A; then data: read A\\|B;[^\n]* \\(its new trailer "
+        "freezes the sector for good: --allow-lock\\)\n")))
+        << result.output.toStdString();
+    EXPECT_TRUE(
+        result.output.contains("\nsector 4: blocks 16-19 cannot be written: block 16: its access bits let "
+                               "no key known write it\n"))
+        << result.output.toStdString();
+    ASSERT_EQ(run({"read", path("after.mfd")}, cards).status, 0);
+    EXPECT_EQ(load("after.mfd").bytes(), card.bytes()) << "a plan writes nothing";
+
+    result = run({"write", "--trailers", file}, cards);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.errors,
+              "taplab-dump: " + file +
+                  ", the trailer of sector 2: The access bits of this trailer freeze its sector for "
+                  "good: no key could change them again, nor write a data block. Nothing was "
+                  "written; give --allow-lock to write it all the same.\n");
+    result = run({"write", "--trailers", "--allow-lock", file}, cards);
+    EXPECT_EQ(result.status, 1) << "sector 4 stays read-only: " << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("sectors not written (no key, or the card refused a block): 4\n"))
+        << result.output.toStdString();
+    EXPECT_EQ(run({"write", "--dry-run", "--resume", file}, cards).status, 2);
+}
+
+// diff as a shell script uses it: the exit status says equal or not, --json
+// is for machines, and the card options of the other commands are refused.
+TEST_F(TaplabDump, DiffSetsTwoImagesSideBySide) {
+    const CardImage before = defaultCard();
+    CardImage after = before;
+    after.blocks[5].fill(0x55);
+    const QString a = save("before.json", before), b = save("after.mfd", after);
+    Outcome result = run({"diff", a, b});
+    EXPECT_EQ(result.status, 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains("1 of 64 blocks differ")) << result.output.toStdString();
+    EXPECT_EQ(run({"diff", a, save("same.eml", before)}).status, 0);
+    result = run({"diff", "--json", "--hide-identical", a, b});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(QJsonDocument::fromJson(result.output.toUtf8()).isObject()) << result.output.toStdString();
+    EXPECT_EQ(run({"diff", a, path("missing.json")}).status, 3);
+    EXPECT_EQ(run({"diff", a}).status, 2);
+    EXPECT_EQ(run({"diff", "--port", "COM3", a, b}).status, 2);
+    EXPECT_EQ(run({"read", "--json", path("x.json")}).status, 2);
+}
+
+// verify holds the card to a golden image: equal, a data block, access bits
+// and a key that differ, each named by block; no card is status 5.
+TEST_F(TaplabDump, VerifyComparesTheCardWithAGoldenImage) {
+    CardImage golden = defaultCard();
+    golden.blocks[4].fill(0x44);
+    const QString cards = "m1:@" + save("golden.mfd", golden);
+    Outcome result = run({"verify", path("golden.mfd")}, cards);
+    EXPECT_EQ(result.status, 0) << result.output.toStdString() << result.errors.toStdString();
+    EXPECT_EQ(result.output, "Compared the MIFARE ONE card 8A513CD4 with " + path("golden.mfd") +
+                                 ": 63 blocks (block 0 and blocks not read into the image are not compared)\n"
+                                 "the card is the image\n");
+
+    CardImage other = golden;
+    other.blocks[9].fill(0x99); // data
+    other.blocks[11][6] = 0x78; // access bits of sector 2: FF078069 -> 78778869
+    other.blocks[11][7] = 0x77;
+    other.blocks[11][8] = 0x88;
+    other.blocks[15][0] = 0x01; // key A of sector 3
+    save("other.json", other);
+    result = run({"verify", path("other.json")}, cards);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.output.contains("block 9: reads 00000000000000000000000000000000, the image holds " +
+                                       QString(32, u'9') + "\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("block 11: access bytes read FF078069, the image holds 78778869\n"))
+        << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains("block 15: key A of the image does not authenticate\n"))
+        << result.output.toStdString();
+    EXPECT_FALSE(result.output.contains("the card is the image"));
+
+    EXPECT_EQ(run({"verify", path("golden.mfd")}, "").status, 5);
+    EXPECT_EQ(run({"verify", "--trailers", path("golden.mfd")}, cards).status, 2);
 }
 
 // A reader behind a serial device server: ser2net with RFC 2217 in front of
@@ -386,7 +626,11 @@ TEST_F(TaplabDump, UsageReaderAndCardStatuses) {
         {{"read", "--rs485", "255", "x.json"}, "m1", 2, "--rs485 takes a reader address from 0 to 254"},
         {{"read", "--frob", "x.json"}, "m1", 2, "Unknown option 'frob'."},
         {{"convert", "a.mfd"}, "m1", 2, "convert takes two files"},
-        {{"read", "--trailers", "x.json"}, "m1", 2, "--trailers and --force are options of write"},
+        {{"read", "--trailers", "x.json"},
+         "m1",
+         2,
+         "--trailers, --force, --no-verify, --journal, --resume, --dry-run, --allow-lock, --report and "
+         "--show-keys are options of write"},
         {{"write", "--type", "s70", "x.json"}, "m1", 2, "--type is an option of convert"},
         {{"convert", "--key", "112233445566", "a.mfd", "b.eml"},
          "m1",

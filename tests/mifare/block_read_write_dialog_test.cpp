@@ -1,9 +1,9 @@
+#include "cardrules/block_rules.h"
 #include "mifare/authentication_dialog.h"
 #include "mifare/block_read_write_dialog.h"
-#include "cardrules/block_rules.h"
 #include "mifare_fixture.h"
-#include "ui/accessibility.h"
 #include "session/reader_text.h"
+#include "ui/accessibility.h"
 #include "ui/typing_limit.h"
 
 #include <QTest>

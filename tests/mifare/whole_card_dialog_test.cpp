@@ -168,6 +168,32 @@ TEST_F(WholeCard, MalformedTrailerIsRefusedBeforeAnyCall) {
     EXPECT_EQ(block(7), before);
 }
 
+// Read-only data whose access bits no key may change again: asked once more
+// after the Part's own question, and nothing is written unless confirmed.
+TEST_F(WholeCard, ATrailerThatFreezesItsSectorIsAskedForOnceMore) {
+    const QString frozen = "5E2D9C417A0B07878F695E2D9C417A0B";
+    const vqemu::Block before = block(7);
+    for (const ui::Answer last : {ui::Answer::Cancel, ui::Answer::Ok}) {
+        prompter.queueAnswer(ui::Answer::Ok);
+        prompter.queueAnswer(last);
+        tool([&](WholeCardDialog& d) {
+            d.sectorBoxes[1]->setChecked(true);
+            d.readButton.click();
+            d.lists[1]->item(3)->setSelected(true);
+            d.dataEdit.setText(frozen);
+            d.writeButton.click();
+        });
+        EXPECT_EQ(prompter.messages().back().text,
+                  cardrules::freezesSectorMessage() + QStringLiteral(" Write it all the same?"));
+        if (last == ui::Answer::Cancel) {
+            EXPECT_EQ(block(7), before);
+        }
+    }
+    EXPECT_EQ(block(7)[6], 0x07);
+    EXPECT_EQ(block(7)[7], 0x87);
+    EXPECT_EQ(block(7)[8], 0x8F);
+}
+
 TEST_F(WholeCard, ClearWritesOnlyDataBlocks) {
     const vqemu::Block block0 = block(0), block3 = block(3), block7 = block(7);
     tool([](WholeCardDialog& d) {

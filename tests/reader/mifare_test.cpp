@@ -310,3 +310,54 @@ TEST_F(EmulatorTest, CardsWithoutAMemoryModelAnswerNotSupported) {
     char text[VQ_BLOCK_HEX_SIZE];
     EXPECT_EQ(vq_read_hex(h, 1, text), VQ_ERR_NOT_SUPPORTED);
 }
+
+// A torn write takes the card out of the field with the block as it was or
+// as written, as the test chooses; the card is kept aside with its memory
+// and put back as from a fresh power-up. A stuck block acknowledges writes
+// and keeps what it held.
+TEST_F(EmulatorTest, TornWritesAndStuckBlocks) {
+    const Block written = [] {
+        Block b;
+        b.fill(0x5A);
+        return b;
+    }();
+    for (const auto leaves : {vqemu::TornBlock::Old, vqemu::TornBlock::New}) {
+        SCOPED_TRACE(leaves == vqemu::TornBlock::Old ? "old" : "new");
+        const Block before = *vqemu::cardBlock(card, 4);
+        ASSERT_EQ(vq_reset(h, 1), VQ_OK); // every card idle again
+        selectAndAuth(1);
+        ASSERT_TRUE(vqemu::tearWrite(card, leaves));
+        EXPECT_EQ(vq_write(h, 4, written.data()), VQ_NO_CARD);
+        EXPECT_TRUE(vqemu::cardsInField().empty());
+        EXPECT_EQ(vqemu::cardsAside(), std::vector<vqemu::CardId>{card});
+        uint32_t serial = 0;
+        EXPECT_EQ(vq_card(h, 1, &serial), VQ_NO_CARD) << "nothing on the reader";
+        EXPECT_EQ(*vqemu::cardBlock(card, 4), leaves == vqemu::TornBlock::Old ? before : written);
+        ASSERT_TRUE(vqemu::putBack(card));
+        EXPECT_TRUE(vqemu::cardsAside().empty());
+        selectAndAuth(1);
+        Block read{};
+        ASSERT_EQ(vq_read(h, 4, read.data()), VQ_OK);
+        EXPECT_EQ(read, *vqemu::cardBlock(card, 4));
+        EXPECT_EQ(vq_write(h, 5, written.data()), VQ_OK) << "a tear is one write only";
+    }
+    // The tear after two more writes: those two go through.
+    ASSERT_EQ(vq_reset(h, 1), VQ_OK);
+    selectAndAuth(1);
+    ASSERT_TRUE(vqemu::tearWrite(card, vqemu::TornBlock::Old, 2));
+    EXPECT_EQ(vq_write(h, 4, written.data()), VQ_OK);
+    EXPECT_EQ(vq_write(h, 5, written.data()), VQ_OK);
+    EXPECT_EQ(vq_write(h, 6, written.data()), VQ_NO_CARD);
+    ASSERT_TRUE(vqemu::putBack(card));
+
+    ASSERT_TRUE(vqemu::setStuckBlock(card, 6, true));
+    EXPECT_FALSE(vqemu::setStuckBlock(card, 64, true));
+    const Block kept = *vqemu::cardBlock(card, 6);
+    ASSERT_EQ(vq_reset(h, 1), VQ_OK);
+    selectAndAuth(1);
+    EXPECT_EQ(vq_write(h, 6, written.data()), VQ_OK);
+    EXPECT_EQ(*vqemu::cardBlock(card, 6), kept);
+    ASSERT_TRUE(vqemu::setStuckBlock(card, 6, false));
+    EXPECT_EQ(vq_write(h, 6, written.data()), VQ_OK);
+    EXPECT_EQ(*vqemu::cardBlock(card, 6), written);
+}

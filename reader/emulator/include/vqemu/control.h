@@ -61,6 +61,21 @@ int cardBlockCount(CardId id);
 bool setTagType(CardId id, uint16_t tagType);
 // The card leaves the field once the reader has handled `operations` more frames.
 bool leaveFieldAfter(CardId id, int operations);
+// A torn write: a block write of the card (vq_write, vq_write_hex), the
+// next one or the one after `writesBefore` more, takes it out of the field
+// in the middle, leaving the block as it was
+// (TornBlock::Old) or as the write makes it (TornBlock::New); the write gives
+// VQ_NO_CARD, as a reader whose card went away answers. The card is kept
+// aside with its memory (cardBlock reads it there) until putBack puts it in
+// the field again, as an operator lays the card back on the reader.
+enum class TornBlock { Old, New };
+bool tearWrite(CardId id, TornBlock leaves, int writesBefore = 0);
+bool putBack(CardId id);
+// The cards kept aside.
+std::vector<CardId> cardsAside();
+// A worn cell: writes to the block are acknowledged (VQ_OK) and store
+// nothing. stuck false mends it.
+bool setStuckBlock(CardId id, int block, bool stuck);
 
 // ---- Smart cards ----
 
