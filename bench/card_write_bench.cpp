@@ -3,7 +3,7 @@
 // trailer written, read back and compared, each trailer's keys proved.
 // Reports the time beside the wire time of the bytes exchanged, the writes
 // and the read-backs together. Goal: at most 1.15 x the wire time (the
-// median of three writes); missed, the run fails.
+// median of five writes); missed, the run fails.
 #include "dump/card_transfer.h"
 #include "emu_process.h"
 #include "links/serial/serial_link.h"
@@ -46,7 +46,7 @@ int main() {
     options.trailers = true;
 
     std::vector<Write> writes;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         for (std::size_t b = 0; b < image.blocks.size(); ++b)
             if (!image.layout().isTrailer(static_cast<int>(b)) && b != 0)
                 image.blocks[b].fill(static_cast<std::uint8_t>(b + i));
@@ -66,7 +66,7 @@ int main() {
     }
     std::sort(writes.begin(), writes.end(),
               [](const Write& a, const Write& b) { return a.seconds < b.seconds; });
-    const Write& median = writes[1];
+    const Write& median = writes[writes.size() / 2];
     const double ratio = median.seconds / median.wire();
     std::printf(
         "S70 written and verified: %.1f ms, wire %.1f ms (%llu bytes): %.3f x (goal at most %.2f x): %s\n",

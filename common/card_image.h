@@ -1,11 +1,7 @@
-// Images of whole MIFARE Classic cards (MIFARE One, S70, FM11RF32) and the
-// files other MIFARE tools share them in:
-//   .mfd, .bin  the raw bytes, 16 a block: 1024 for MIFARE One, 4096 for S70 and FM11RF32
-//   .eml        one block a line, 32 hexadecimal digits
-//   .json       our own schema (docs/card-images.md): card type, serial number,
-//               blocks, the keys found per sector, the sectors not read
-// No Qt: the emulated reader loads the same files. Every reader is bounded:
-// nothing larger than kMaxImageFileSize is looked at.
+// Images of whole MIFARE Classic cards (MIFARE One, S70, FM11RF32), and the
+// raw and .eml forms other MIFARE tools share them in; the JSON form is in
+// card_image_json.h, and files of any form in image_file.h. No Qt: the
+// emulated reader loads the same files.
 #pragma once
 
 #include "common/card_family.h"
@@ -61,47 +57,32 @@ CardImage blankImage(CardType type);
 // number comes from block 0.
 std::optional<CardImage> imageOfBytes(CardType type, std::span<const std::uint8_t> bytes);
 
-enum class ImageFormat { Raw, Eml, Json };
-
-// The format the file name's extension stands for (in any case), or nothing.
-std::optional<ImageFormat> imageFormatOf(std::string_view path);
-
-inline constexpr std::size_t kMaxImageFileSize = 64 * 1024;
-
 struct ImageParse {
     bool ok = false;
     CardImage image;   // when ok
     std::string error; // when not: what is wrong, for a person to read
+    static ImageParse failed(std::string why) {
+        ImageParse result;
+        result.error = std::move(why);
+        return result;
+    }
 };
 
-// The image a file's bytes hold. `type` is the family the caller expects: an
-// image of another family (or another size) is refused. Without it a raw or
-// .eml image of 4096 bytes is taken for an FM11RF32 when its block 0 gives the
-// FM11RF32's selection size, for an S70 otherwise.
-ImageParse parseImage(ImageFormat format, std::span<const std::uint8_t> bytes,
-                      std::optional<CardType> type = std::nullopt);
+// The image of a raw file's bytes and of an .eml file's, and an .eml file's
+// bytes for the image (image_file.h picks the format by the file's name).
+// `type` is the family the caller expects: an image of another family (or
+// another size) is refused. Without it an image of 4096 bytes is taken for
+// an FM11RF32 when its block 0 gives the FM11RF32's selection size, for an
+// S70 otherwise.
+ImageParse parseRawImage(std::span<const std::uint8_t> bytes, std::optional<CardType> type);
+ImageParse parseEmlImage(std::span<const std::uint8_t> bytes, std::optional<CardType> type);
+std::string formatEmlImage(const CardImage& image);
+
 // The image with every block of each sector not read whole set to zeros, its
 // trailer too: what raw and .eml files hold for such a sector, since they
 // cannot mark a block not read. A trailer of zeros is what tells it (no card
 // gives one out), so a sector partly read must not keep its trailer there, or
 // its missing blocks would pass for zeros on the card.
 CardImage withUnreadSectorsCleared(const CardImage& image);
-// The file's bytes for the image. Raw and .eml files cannot mark unread
-// blocks: a sector not read whole holds zeros, trailer included.
-std::string formatImage(ImageFormat format, const CardImage& image);
-
-// Reads the file (in the format of its extension, or `fallback` when it has
-// none of ours) and parses it; refuses a file larger than kMaxImageFileSize
-// without reading it all.
-ImageParse readImageFile(const std::string& path, std::optional<CardType> type = std::nullopt,
-                         std::optional<ImageFormat> fallback = std::nullopt);
-// Writes the image whole or not at all (a file that is there stays as it was
-// when the new one cannot be written completely). The format comes from the
-// extension. Empty when written, otherwise what went wrong.
-std::string writeImageFile(const std::string& path, const CardImage& image);
-
-// The JSON form, declared here for the dispatch above.
-ImageParse parseJsonImage(std::span<const std::uint8_t> bytes, std::optional<CardType> type);
-std::string formatJsonImage(const CardImage& image);
 
 } // namespace common

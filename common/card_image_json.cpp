@@ -1,7 +1,7 @@
 // The JSON form of a card image (docs/card-images.md), with a small JSON
 // reader of our own: strict grammar, bounded depth, nothing kept but what the
 // schema needs.
-#include "common/card_image.h"
+#include "common/card_image_json.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -265,9 +265,7 @@ private:
 };
 
 ImageParse failure(std::string error) {
-    ImageParse result;
-    result.error = std::move(error);
-    return result;
+    return ImageParse::failed(std::move(error));
 }
 
 template <std::size_t N> bool hexBytes(const Json& value, std::array<std::uint8_t, N>& out) {

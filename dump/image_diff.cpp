@@ -2,6 +2,7 @@
 
 #include "cardrules/access_conditions.h"
 #include "common/access_bits.h"
+#include "common/image_file.h"
 #include "dump/card_transfer.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // Card image files of any length and content against the image readers: the
 // first byte picks the format and the card type the caller expects, the rest
 // is the file. What is read must write back and read again the same.
-#include "common/card_image.h"
+#include "common/image_file.h"
 
 #include <cstddef>
 #include <cstdint>

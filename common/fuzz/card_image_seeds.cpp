@@ -2,8 +2,8 @@
 // with keys found and a sector not read, as the fuzz target takes its input
 // (a first byte for the format and the card, then the file). Without them the
 // fuzzer would seldom build a whole 4 KB image by itself.
-#include "common/card_image.h"
 #include "common/factory_key.h"
+#include "common/image_file.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "field_config.h"
 
 #include "classic_card.h"
-#include "common/card_image.h"
+#include "common/image_file.h"
 #include "cpu_seats.h"
 #include "type_b_card.h"
 #include "vqproto/hex.h"

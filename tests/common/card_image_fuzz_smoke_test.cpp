@@ -1,6 +1,6 @@
 // The card image fuzz target, driven by pseudo-random inputs so that every
 // test run covers it: random bytes, and mutations of good files of each format.
-#include "common/card_image.h"
+#include "common/image_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/card_image.h"
+#include "common/image_file.h"
 
 #include <gtest/gtest.h>
 

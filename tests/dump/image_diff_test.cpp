@@ -2,6 +2,7 @@
 #include "dump/image_diff.h"
 
 #include "common/access_bits.h"
+#include "common/image_file.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // emulated reader (a field from an image) or on vqrf32-emu over a serial line.
 #include "cardrules/access_conditions.h"
 #include "common/access_bits.h"
-#include "common/card_image.h"
+#include "common/image_file.h"
 #include "emu_process.h"
 #include "keys/key_file.h"
 #include "readerapi/reader.h"

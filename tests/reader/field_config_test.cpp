@@ -1,4 +1,4 @@
-#include "common/card_image.h"
+#include "common/image_file.h"
 #include "emulator/cpu_seats.h"
 #include "emulator/field_config.h"
 #include "emulator_fixture.h"
