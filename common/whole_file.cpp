@@ -15,16 +15,6 @@ std::string systemReason() {
     return std::strerror(errno);
 }
 
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 std::string writtenTo(int fd, std::string_view bytes) {
     return writeAll(fd, bytes) ? std::string() : systemReason();
 }
@@ -67,6 +57,16 @@ std::string replaced(const std::string& target, std::string_view bytes, const st
 }
 
 } // namespace
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 std::string writeWholeFile(const std::string& path, std::string_view bytes) {
     if (path == "-") return writtenTo(STDOUT_FILENO, bytes);

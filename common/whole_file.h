@@ -20,4 +20,8 @@ namespace common {
 // reason ("Permission denied", "no process reads the FIFO").
 std::string writeWholeFile(const std::string& path, std::string_view bytes);
 
+// All of `data` to the descriptor, a write interrupted by a signal taken up
+// again; false (errno set) when it cannot.
+bool writeAll(int fd, std::string_view data);
+
 } // namespace common

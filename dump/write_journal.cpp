@@ -1,9 +1,11 @@
 #include "dump/write_journal.h"
 
+#include "common/whole_file.h"
 #include "readerapi/reader.h"
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -28,25 +30,15 @@ std::string serialText(std::uint32_t serial) {
 }
 
 std::optional<common::SectorKey> keyOf(std::string_view hex) {
+    const auto bytes = readerapi::fromHex(hex);
+    if (!bytes || bytes->size() != common::SectorKey{}.size()) return std::nullopt;
     common::SectorKey key{};
-    if (hex.size() != 12) return std::nullopt;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        unsigned value = 0;
-        const auto [end, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, value, 16);
-        if (ec != std::errc() || end != hex.data() + 2 * i + 2) return std::nullopt;
-        key[i] = static_cast<std::uint8_t>(value);
-    }
+    std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;
 }
 
 bool syncedWrite(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return ::fsync(fd) == 0;
+    return common::writeAll(fd, text) && ::fsync(fd) == 0;
 }
 
 } // namespace
