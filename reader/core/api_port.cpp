@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vq;
@@ -33,6 +36,62 @@ int32_t vq_init_485(int16_t port, int32_t baud) {
             return Args{num(port), num(baud)};
         },
         [&] { return Connections::instance().open(port, baud, true, Connections::instance().busAddress()); });
+}
+
+namespace {
+
+// The port number a name stands for: "USB", "COM1"-"COM20" in any case; -1
+// for "COM" and a number out of range, nothing for a device string.
+std::optional<int16_t> portNamed(std::string_view name) {
+    auto upper = [](std::string_view s) {
+        std::string u(s);
+        for (char& ch : u)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        return u;
+    };
+    const std::string u = upper(name);
+    if (u == "USB") return VQRF32_USB;
+    if (u.size() < 4 || u.compare(0, 3, "COM") != 0) return std::nullopt;
+    int n = 0;
+    for (char ch : u.substr(3)) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        n = std::min(n * 10 + (ch - '0'), 100);
+    }
+    if (u[3] == '0' || n < 1 || n > 20) return int16_t{-1};
+    return static_cast<int16_t>(n - 1);
+}
+
+} // namespace
+
+int32_t vq_open(const char* port, int32_t baud, int16_t rs485Address) {
+    // Longer than any device path the system takes.
+    const Text name = readText(port, 4096);
+    Connections::forgetOpenFailure();
+    return run<int32_t>(
+        __func__,
+        [&] {
+            return Args{quoted(name), num(baud), num(rs485Address)};
+        },
+        [&]() -> int32_t {
+            if (!name || name->empty())
+                return Connections::refuseOpen(
+                    VQ_INIT_BAD_ARG, "no port named; USB, COM1-COM20, a path, tcp:, rfc2217: or pcsc:");
+            if (name->size() >= 4096)
+                return Connections::refuseOpen(VQ_INIT_BAD_ARG, "the port's name is too long");
+            if (rs485Address < -1 || rs485Address > 255)
+                return Connections::refuseOpen(VQ_INIT_BAD_ARG, std::string(*name) + ": RS-485 address " +
+                                                                    std::to_string(rs485Address) +
+                                                                    " is none; 0-255, or -1 for plain mode");
+            const bool rs485 = rs485Address >= 0;
+            const auto address = static_cast<uint8_t>(rs485 ? rs485Address : kBroadcastAddress);
+            auto& connections = Connections::instance();
+            const auto number = portNamed(*name);
+            if (number && *number < 0)
+                return Connections::refuseOpen(VQ_INIT_BAD_ARG,
+                                               std::string(*name) + ": no such port; COM1-COM20 and USB are");
+            if (number) return connections.open(*number, baud, rs485, address);
+            return connections.openDevice(std::string(*name), baud, rs485, address);
+        });
 }
 
 int16_t vq_exit(int32_t h) {

@@ -2,6 +2,7 @@
 
 #include "exchange_watch.h"
 #include "link_factory.h"
+#include "link_table.h"
 #include "port_devices.h"
 #include "vqproto/open_failure.h"
 #include "vqproto/status_texts.h"
@@ -86,13 +87,27 @@ void Connections::forgetOpenFailure() {
     lastOpenFailure.clear();
 }
 
+int32_t Connections::refuseOpen(int32_t result, std::string why) {
+    lastOpenFailure = std::move(why);
+    return result;
+}
+
 int32_t Connections::open(int16_t port, int32_t baud, bool rs485, uint8_t address) {
+    return openLink(port, nullptr, baud, rs485, address);
+}
+
+int32_t Connections::openDevice(const std::string& device, int32_t baud, bool rs485, uint8_t address) {
+    return openLink(kDevicePort, &device, baud, rs485, address);
+}
+
+int32_t Connections::openLink(int16_t port, const std::string* wanted, int32_t baud, bool rs485,
+                              uint8_t address) {
     clearOpenFailure();
     forgetOpenFailure();
     std::shared_ptr<Connection> c;
-    const int32_t result = tryOpen(port, baud, rs485, address, c);
+    const int32_t result = tryOpen(port, wanted, baud, rs485, address, c);
     if (result > 0) return result;
-    const std::string device = deviceName(port, c ? c->link.get() : nullptr);
+    const std::string device = wanted ? *wanted : deviceName(port, c ? c->link.get() : nullptr);
     std::string cause = openFailureCause();
     if (cause.empty()) {
         const char* meaning = statusMeaning(result);
@@ -111,9 +126,13 @@ int32_t Connections::holderOf(const std::string& device) {
     return 0;
 }
 
-int32_t Connections::tryOpen(int16_t port, int32_t baud, bool rs485, uint8_t address,
-                             std::shared_ptr<Connection>& c) {
-    if (!LinkFactory::kindOf(port)) {
+int32_t Connections::tryOpen(int16_t port, const std::string* device, int32_t baud, bool rs485,
+                             uint8_t address, std::shared_ptr<Connection>& c) {
+    if (device && device->empty()) {
+        tellOpenFailure("no device named; USB, COM1-COM20, a path, tcp:, rfc2217: or pcsc:");
+        return VQ_INIT_BAD_ARG;
+    }
+    if (!device && !LinkFactory::kindOf(port)) {
         tellOpenFailure("no such port; COM1-COM20 are 0-19, USB is 100");
         return VQ_INIT_BAD_ARG;
     }
@@ -122,7 +141,7 @@ int32_t Connections::tryOpen(int16_t port, int32_t baud, bool rs485, uint8_t add
         return VQ_INIT_BAD_ARG;
     }
     c = std::make_shared<Connection>(port);
-    c->link = LinkFactory::instance().make(port);
+    c->link = device ? linkForDevice(*device) : LinkFactory::instance().make(port);
     if (!c->link) return VQ_INIT_NO_PORT;
     c->link->setTap(&c->trace);
     if (!c->link->open(baud)) return VQ_INIT_NO_PORT;

@@ -13,6 +13,8 @@
 namespace vq {
 
 inline constexpr size_t kMaxHandles = 64;
+// The port of a reader opened by a device string.
+inline constexpr int16_t kDevicePort = -1;
 
 class Connections {
 public:
@@ -22,9 +24,14 @@ public:
     // speaks our protocol. Returns the handle or a negative VQ_INIT_* code.
     // A plain handle talks to every reader on the line; an RS-485 one to `address`.
     int32_t open(int16_t port, int32_t baud, bool rs485, uint8_t address);
+    // The same for a device string (link_table.h), which is port kDevicePort
+    // in traces and to a watcher.
+    int32_t openDevice(const std::string& device, int32_t baud, bool rs485, uint8_t address);
     // Why the calling thread's last open failed: the device and the cause,
     // "tcp:127.0.0.1:4001: connection refused"; empty after one that succeeded.
     static const std::string& openFailure();
+    // An open refused before any link was tried: result, with why for openFailure.
+    static int32_t refuseOpen(int32_t result, std::string why);
     static void forgetOpenFailure();
     bool close(int32_t handle);
     bool isOpen(int32_t handle);
@@ -64,8 +71,11 @@ private:
     static int16_t exchangeOnce(Connection& c, Op op, const std::vector<uint8_t>& payload,
                                 std::vector<uint8_t>* answer);
     std::shared_ptr<Connection> find(int32_t handle);
-    // open() without its account of a failure; c holds what was made of the connection.
-    int32_t tryOpen(int16_t port, int32_t baud, bool rs485, uint8_t address, std::shared_ptr<Connection>& c);
+    // open() and openDevice(): the device is null for a port's own.
+    int32_t openLink(int16_t port, const std::string* device, int32_t baud, bool rs485, uint8_t address);
+    // openLink() without its account of a failure; c holds what was made of the connection.
+    int32_t tryOpen(int16_t port, const std::string* device, int32_t baud, bool rs485, uint8_t address,
+                    std::shared_ptr<Connection>& c);
     // The handle open on the device, 0 when none is.
     int32_t holderOf(const std::string& device);
 

@@ -65,7 +65,8 @@ std::optional<InjectedFailures::Returns> InjectedFailures::returnsOf(std::string
         "hex_a",
         "a_hex",
     };
-    if (operation == "vq_init" || operation == "vq_init_485") return Returns::Handle;
+    if (operation == "vq_init" || operation == "vq_init_485" || operation == "vq_open")
+        return Returns::Handle;
     if (std::find(std::begin(statusOperations), std::end(statusOperations), operation) !=
         std::end(statusOperations))
         return Returns::Status;

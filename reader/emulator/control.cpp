@@ -52,14 +52,14 @@ std::vector<CardId> cardsInField() {
 
 std::optional<CardKind> cardKind(CardId id) {
     return locked([&](EmulatedReader& r) -> std::optional<CardKind> {
-        Card* c = r.field.find(id);
+        Card* c = r.field.findAnywhere(id);
         return c && !c->typeB() ? std::optional(c->kind()) : std::nullopt;
     });
 }
 
 std::optional<uint32_t> cardSerial(CardId id) {
     return locked([&](EmulatedReader& r) -> std::optional<uint32_t> {
-        Card* c = r.field.find(id);
+        Card* c = r.field.findAnywhere(id);
         return c ? std::optional(c->serial(1)) : std::nullopt;
     });
 }
@@ -87,7 +87,7 @@ bool setCardBlock(CardId id, int block, const Block& data) {
 
 int cardBlockCount(CardId id) {
     return locked([&](EmulatedReader& r) {
-        Card* c = r.field.find(id);
+        Card* c = r.field.findAnywhere(id);
         return c ? c->blockCount() : 0;
     });
 }
@@ -131,6 +131,18 @@ bool setTagType(CardId id, uint16_t tagType) {
 
 bool leaveFieldAfter(CardId id, int operations) {
     return locked([&](EmulatedReader& r) { return r.field.leaveAfter(id, operations); });
+}
+
+std::string setField(std::string_view config) {
+    return locked([&](EmulatedReader& r) {
+        r.fieldConfigErrors.clear();
+        r.loadConfig(config, r.fieldConfigErrors);
+        return r.fieldConfigErrors;
+    });
+}
+
+void setSilent(bool silent) {
+    locked([&](EmulatedReader& r) { return r.silent = silent; });
 }
 
 void answerOnlyAtBaud(int32_t baud) {

@@ -50,6 +50,7 @@ void EmulatedReader::loadConfig(std::string_view config, std::string& errors) {
 }
 
 void EmulatedReader::factoryReset() {
+    silent = false;
     version_ = kVersion;
     beeps_.clear();
     displayText_.clear();
@@ -116,6 +117,7 @@ void EmulatedReader::listenAt(int32_t baud) {
 
 std::vector<uint8_t> EmulatedReader::receive(std::span<const uint8_t> frame, int32_t baud) {
     std::lock_guard lock(mutex);
+    if (silent) return {};
     auto request = vq::decodeRequest(frame);
     if (!request) return {};
     if (request->sequence && generation < vq::kProtocolGeneration) return {};

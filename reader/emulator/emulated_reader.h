@@ -55,6 +55,8 @@ public:
     // stays silent on them, as a reader of that generation does; one the
     // library does not know makes vq_init refuse it.
     uint8_t generation = vq::kProtocolGeneration;
+    // Answers no frame at all, as a reader whose cable came loose.
+    bool silent = false;
     std::string fieldConfigErrors;
 
 private:

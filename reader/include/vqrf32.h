@@ -205,6 +205,23 @@ VQRF32_API int16_t vq_trace_watch(vq_watcher watcher, void* context);
 VQRF32_API const char* vq_status_text(int32_t status);
 VQRF32_API int16_t vq_open_failure(char* text, int32_t size);
 
+/* Extension: opening a reader by name. port names what vq_init's port
+ * numbers stand for, or any device the library opens:
+ *   "USB", "COM1" ... "COM20"  (any case) opened as ports 100 and 0-19 are,
+ *                              the environment's VQRF32_USB and VQRF32_COMn included
+ *   "/dev/ttyUSB0", "./name"   a serial device
+ *   "tcp:HOST:PORT", "rfc2217:HOST:PORT", "pcsc:NAME"  as the environment
+ *                              variables name them (docs/reader-library.md)
+ * rs485Address -1 opens in plain mode, as vq_init does; 0-255 in RS-485
+ * mode at that address (255: any reader on the bus), as vq_init_485 does
+ * after vq_set_addr, without changing the address vq_init_485 uses. The
+ * result is vq_init's: a handle, or VQ_INIT_BAD_ARG for a null or empty
+ * port, a port name out of range, a rate of 0 or less or an address out of
+ * range, and the others as for vq_init. vq_open_failure tells why it
+ * failed. A device opened by a string is port -1 in traces and to a
+ * watcher. */
+VQRF32_API int32_t vq_open(const char* port, int32_t baud, int16_t rs485Address);
+
 /* Conversion, no reader needed */
 VQRF32_API int16_t hex_a(const uint8_t* bytes, char* text, int32_t byteCount);
 VQRF32_API int16_t a_hex(const char* text, uint8_t* bytes, int32_t digitCount);

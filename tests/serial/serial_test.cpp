@@ -51,6 +51,26 @@ TEST_F(SerialTest, CardOperationsOverTheLine) {
     EXPECT_EQ(vq_exit(h), VQ_OK);
 }
 
+// vq_open takes the line by its path, and one handle holds it.
+TEST_F(SerialTest, OpenedByItsDevicePath) {
+    auto& emu = start(kCom3, {"--pty", "--cards", "m1:0A1B2C3D"});
+    const int32_t h = vq_open(emu.path().c_str(), 115200, -1);
+    ASSERT_GT(h, 0);
+    uint32_t serial = 0;
+    EXPECT_EQ(vq_card(h, 0, &serial), VQ_OK);
+    EXPECT_EQ(serial, 0x0A1B2C3Du);
+    EXPECT_EQ(vq_open(emu.path().c_str(), 115200, 1), VQ_INIT_NO_PORT);
+    EXPECT_EQ(openFailureText(), emu.path() +
+                                     ": the line is already open; this program has it open (handle " +
+                                     std::to_string(h) + ")");
+    EXPECT_EQ(vq_exit(h), VQ_OK);
+    // On the bus at the reader's own address.
+    const int32_t bus = vq_open(emu.path().c_str(), 115200, 1);
+    ASSERT_GT(bus, 0);
+    EXPECT_EQ(vq_beep(bus, 1), VQ_OK);
+    EXPECT_EQ(vq_exit(bus), VQ_OK);
+}
+
 TEST_F(SerialTest, PortsThatCannotOpenGiveMinus2AtOnce) {
     auto& emu = start(kCom3, {"--pty"});
     // Another program holds the line: an emulator of its own opened on it.

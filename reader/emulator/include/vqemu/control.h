@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vqemu {
@@ -43,6 +44,7 @@ std::optional<CardId> placeCardImage(CardKind kind, std::span<const uint8_t> ima
 bool removeCard(CardId id);
 void clearField();
 std::vector<CardId> cardsInField();
+// Kind, serial and block count are told of a card in the field or kept aside.
 std::optional<CardKind> cardKind(CardId id);
 // The serial number vq_anticoll returns: for a seven-byte serial the
 // cascade tag 0x88 and the first three bytes.
@@ -102,6 +104,13 @@ struct BlockExchange {
     int largestFrame = 0;  // bytes, PCB and CRC included, either way
 };
 
+// The field and seats a configuration in the syntax of VQRF32_EMU_CARDS
+// names: the field is emptied first, seats not named keep their cards.
+// Returns what was skipped, as fieldConfigErrors() does from now on.
+std::string setField(std::string_view config);
+// The reader answers no frame (every exchange gives VQ_ERR_LINK), as one
+// whose cable came loose; false, it answers again. reset() ends it too.
+void setSilent(bool silent);
 // The reader runs at this baud rate and answers only frames sent at it (0:
 // at every rate, as by default), as an RS-485 reader on a bus does.
 void answerOnlyAtBaud(int32_t baud);
