@@ -13,12 +13,16 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "and exercises MIFARE and other cards through it. The package holds the program (with its\n"
   "desktop entry), the reader-access library libvqrf32 with its header, pkg-config and CMake\n"
   "files, the emulated reader on a serial line (vqrf32-emu), the command-file runner\n"
-  "(taplab-run) and the card image tool (taplab-dump).")
+  "(taplab-run), the card image tool (taplab-dump), and the Python package vqrf32 over the\n"
+  "library with its pytest plugin.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TAPLAB developers <taplab@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Python package needs an interpreter; its plugin, pytest.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3 (>= 3.9)")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pytest")
 # The programs find libvqrf32 inside the package itself.
 include(GNUInstallDirs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/reader)
