@@ -53,6 +53,13 @@ def test_controls_refuse_what_makes_no_sense(emulated_field, call, words):
         call()
 
 
+def test_a_card_id_beyond_32_bits_is_refused_not_cut_to_another_card(emulated_field):
+    (card,) = emulator.cards()
+    with pytest.raises(ValueError, match="card_id must be 1-2147483647"):
+        emulator.Card(card.id + 2**32).remove()
+    assert emulator.cards() == [card]
+
+
 def test_a_card_from_an_image(reader, emulated_field):
     image = bytearray(1024)
     image[0:4] = bytes.fromhex("8A513CD4")

@@ -176,6 +176,74 @@ def test_a_trace_is_kept_when_the_reader_cannot_open(pytester, tmp_path):
     assert kept == ["test_a_trace_is_kept_when_the_reader_cannot_open.py_test_opens.pcapng"]
 
 
+def test_a_trace_is_kept_for_a_failure_in_any_phase_each_under_its_own_name(pytester):
+    pytester.makepyfile(
+        test_phases="""
+        import pytest
+
+        @pytest.fixture
+        def broken_setup(reader):
+            reader.card()
+            raise RuntimeError("setup broke")
+
+        @pytest.fixture
+        def broken_teardown(reader):
+            yield reader
+            raise RuntimeError("teardown broke")
+
+        def test_setup(broken_setup):
+            pass
+
+        def test_teardown(broken_teardown):
+            broken_teardown.card()
+
+        def test_elsewhere(monkeypatch, reader, tmp_path):
+            monkeypatch.chdir(tmp_path)  # undone only after the reader is torn down
+            reader.card()
+            assert False
+
+        @pytest.mark.parametrize("port", ["tcp:a", "tcp/a"])
+        def test_alike(reader, port):
+            assert False
+        """
+    )
+    result = run(pytester, "--vqrf32-trace-dir=traces")  # relative to where pytest started
+    result.assert_outcomes(passed=1, failed=3, errors=2)  # test_teardown passes, then errors
+    kept = sorted(p.name for p in (pytester.path / "traces").iterdir())
+    assert kept[2:] == [
+        "test_phases.py_test_elsewhere.pcapng",
+        "test_phases.py_test_setup.pcapng",
+        "test_phases.py_test_teardown.pcapng",
+    ]
+    assert kept[0] == "test_phases.py_test_alike_tcp_a.pcapng"
+    assert kept[1].startswith("test_phases.py_test_alike_tcp_a_")  # the second, not over the first
+    assert all((pytester.path / "traces" / name).read_bytes()[:4] == PCAPNG_MAGIC for name in kept)
+
+
+def test_an_interrupted_run_leaves_no_temporary_trace(pytester):
+    pytester.makepyfile(
+        """
+        import pytest
+
+        def test_interrupted(reader):
+            reader.card()
+            pytest.exit("stopped in the middle of a test")  # the run ends as with Ctrl-C
+        """
+    )
+    result = run(pytester, "--vqrf32-trace-dir=traces")
+    assert result.ret == pytest.ExitCode.INTERRUPTED
+    assert list((pytester.path / "traces").iterdir()) == []
+
+
+def test_identify_card_where_the_shc1102_request_is_not_supported(reader, emulated_field):
+    from vqrf32 import emulator
+    from vqrf32.pytest_plugin import identify_card
+
+    emulator.clear()
+    emulator.fail_call("vq_request_shc1102", 1, 7)  # as a PC/SC reader answers it
+    assert identify_card(reader) == (None, None)
+
+
 @pytest.mark.parametrize("port", ["COM3", "tcp:127.0.0.1:1"])
 def test_emulated_field_refuses_a_real_port_without_opening_it(pytester, port):
     pytester.makepyfile(

@@ -384,6 +384,8 @@ BAD_ARGUMENTS = [
     ("authenticate", (), TypeError, "a block or a sector"),
     ("load_key", (Key.A, 64, KEY), ValueError, "sector must be 0-63"),
     ("load_key", (Key.A, 0, bytes(7)), ValueError, "key must be 6 bytes, not 7"),
+    ("read_value", (256 + 5,), ValueError, "block must be 0-255, not 261"),
+    ("init_value", (256 + 5, 1), ValueError, "block must be 0-255, not 261"),
     ("init_value", (5, 2**31), ValueError, "value must be -2147483648-2147483647"),
     ("increment", (5, -1), ValueError, "amount must be 0-2147483647"),
     ("decrement", (5, 2**31), ValueError, "amount must be 0-2147483647"),
@@ -496,6 +498,23 @@ def test_a_reset_of_the_emulator_closes_every_reader(emulated_field):
         r.card()
     assert r.closed
     r.close()
+
+
+@pytest.mark.parametrize(
+    "operation, call",
+    [("vq_read", lambda r: r.read_block(4)), ("vq_getver", lambda r: r.version())],
+    ids=["read_block", "version"],
+)
+def test_a_handle_closed_status_leaves_no_handle_open_in_the_library(emulated_field, operation, call):
+    from vqrf32 import _library
+
+    r = vqrf32.open("USB")
+    handle = r.handle
+    emulator.fail_call(operation, 1, vqrf32.HandleClosed)  # the library says 9 while it still serves the handle
+    with pytest.raises(vqrf32.HandleClosed):
+        call(r)
+    assert r.closed
+    assert _library.load().vq_getver(handle, bytes(100)) == 9  # closed, not left open behind the Reader
 
 
 def test_a_reader_is_a_context_manager_that_closes_on_an_exception(emulated_field):

@@ -95,6 +95,16 @@ def test_a_new_trace_ends_the_one_running(reader, emulated_field, tmp_path):
     assert (tmp_path / "second.pcapng").stat().st_size > (tmp_path / "first.pcapng").stat().st_size
 
 
+def test_a_trace_that_cannot_start_ends_the_one_running_all_the_same(tmp_path):
+    first = vqrf32.trace(tmp_path / "first.pcapng")
+    with pytest.raises(vqrf32.TraceError):
+        vqrf32.trace(tmp_path / "no" / "such.pcapng")
+    assert not first.running  # the library stopped it
+    with pytest.raises(ValueError, match="the trace does not run"):
+        first.limit(2, 4096)
+    first.stop()
+
+
 def test_a_bounded_trace_rotates_and_counts_what_it_dropped(reader, emulated_field, tmp_path):
     path = tmp_path / "bounded.pcapng"
     with vqrf32.trace(path) as running:

@@ -391,7 +391,8 @@ class Card:
     __slots__ = ("id",)
 
     def __init__(self, card_id: int) -> None:
-        self.id = card_id
+        # Checked here: ctypes would cut a larger number to 32 bits and reach another card.
+        self.id = _checks.integer("card_id", card_id, 1, _checks.INT32_MAX)
 
     def __eq__(self, other: object) -> bool:
         return isinstance(other, Card) and other.id == self.id

@@ -30,7 +30,7 @@ import hashlib
 import os
 import re
 import tempfile
-from typing import Any, Dict, Generator, Iterable, List, Optional, Tuple
+from typing import Any, Dict, Generator, Iterable, List, Optional, Set, Tuple
 
 import pytest
 
@@ -90,6 +90,9 @@ def pytest_addoption(parser: pytest.Parser) -> None:
 
 
 def pytest_configure(config: pytest.Config) -> None:
+    trace_dir = config.getoption("vqrf32_trace_dir")
+    if trace_dir:
+        config.stash[_traces] = _TraceDir(os.path.join(str(config.invocation_params.dir), trace_dir))
     config.addinivalue_line(
         "markers",
         "card(*families): run only when the card in the reader's field is of one of these families "
@@ -132,7 +135,24 @@ def _real_port_text(port: str) -> str:
 def pytest_runtest_makereport(item: pytest.Item, call: pytest.CallInfo[None]) -> Generator[None, Any, None]:
     outcome = yield
     report = outcome.get_result()
-    item.stash.setdefault(_reports, {})[report.when] = report
+    reports = item.stash.setdefault(_reports, {})
+    reports[report.when] = report
+    if report.when == "teardown":
+        # Every fixture is torn down now, so a failure in any phase keeps the
+        # trace: one in the teardown of a fixture built on the reader too.
+        temporary = item.stash.get(_item_trace, None)
+        traces = item.config.stash.get(_traces, None)
+        if temporary is not None and traces is not None:
+            del item.stash[_item_trace]
+            traces.settle(item, temporary, keep=any(r.failed for r in reports.values()))
+
+
+@pytest.hookimpl(trylast=True)
+def pytest_sessionfinish(session: pytest.Session) -> None:
+    # After the runner tore down what an interrupted run left set up.
+    traces = session.config.stash.get(_traces, None)
+    if traces is not None:
+        traces.discard_pending()
 
 
 def pytest_collection_modifyitems(config: pytest.Config, items: List[pytest.Item]) -> None:
@@ -169,55 +189,89 @@ def _trace_name(nodeid: str) -> str:
     return name + ".pcapng"
 
 
-def _failed(item: pytest.Item) -> bool:
-    reports = item.stash.get(_reports, {})
-    return any(r.failed for r in reports.values())
+class _TraceDir:
+    """The folder of ``--vqrf32-trace-dir`` and the traces of the tests still running.
+
+    Each test's trace goes to a hidden temporary file; once the test's
+    teardown is reported it becomes ``<test id>.pcapng`` if any phase
+    failed, and is deleted otherwise.
+    """
+
+    def __init__(self, path: str) -> None:
+        self.path = path  # absolute: a test may change the working folder
+        self.pending: Set[str] = set()
+        self.names: Set[str] = set()  # kept this session: two tests never share a file
+
+    def start(self) -> vqrf32.Trace:
+        os.makedirs(self.path, exist_ok=True)
+        fd, temporary = tempfile.mkstemp(dir=self.path, prefix=".vqrf32-", suffix=".pcapng.tmp")
+        os.close(fd)
+        self.pending.add(temporary)
+        try:
+            return vqrf32.trace(temporary)
+        except BaseException:
+            self._unlink(temporary)
+            raise
+
+    def stop(self, running: vqrf32.Trace, item: pytest.Item) -> None:
+        try:
+            running.stop()
+        except vqrf32.TraceError as error:
+            item.warn(pytest.PytestWarning(f"vqrf32: {error}"))
+        item.stash[_item_trace] = running.path
+
+    def settle(self, item: pytest.Item, temporary: str, keep: bool) -> None:
+        if not keep:
+            self._unlink(temporary)
+            return
+        name = _trace_name(item.nodeid)
+        if name in self.names:  # another test id that reads the same once made a file name
+            digest = hashlib.sha1(item.nodeid.encode("utf-8")).hexdigest()[:12]
+            name = f"{name[: -len('.pcapng')]}_{digest}.pcapng"
+        self.names.add(name)
+        try:
+            os.replace(temporary, os.path.join(self.path, name))
+        except OSError as error:  # from a hook, an exception would end the whole run
+            item.warn(pytest.PytestWarning(f"vqrf32: the trace of the failed test cannot be kept: {error}"))
+            self._unlink(temporary)
+        else:
+            self.pending.discard(temporary)
+
+    def discard_pending(self) -> None:
+        for temporary in list(self.pending):
+            self._unlink(temporary)
+
+    def _unlink(self, temporary: str) -> None:
+        self.pending.discard(temporary)
+        try:
+            os.unlink(temporary)
+        except OSError:
+            pass
+
+
+_traces = pytest.StashKey[_TraceDir]()
+_item_trace = pytest.StashKey[str]()  # the test's stopped trace, until its teardown is reported
 
 
 @pytest.fixture
 def reader(request: pytest.FixtureRequest) -> Generator[vqrf32.Reader, None, None]:
     """An open reader on ``--vqrf32-port`` (USB: the emulated one), closed after the test.
 
-    With ``--vqrf32-trace-dir DIR`` the test's exchanges are traced; a failed
-    test's trace is kept as ``DIR/<test id>.pcapng``, a passing test's deleted.
+    With ``--vqrf32-trace-dir DIR`` the test's exchanges are traced; the trace
+    of a test that failed (or errored in setup or teardown) is kept as
+    ``DIR/<test id>.pcapng``, a passing test's deleted.
     """
     if "emulated_field" in request.fixturenames:
         request.getfixturevalue("emulated_field")  # its reset closes every handle: first
     port, baud, rs485 = _settings(request.config)
-    trace_dir = request.config.getoption("vqrf32_trace_dir")
-    running: Optional[vqrf32.Trace] = None
-    if trace_dir:
-        os.makedirs(trace_dir, exist_ok=True)
-        fd, temporary = tempfile.mkstemp(dir=trace_dir, prefix=".vqrf32-", suffix=".pcapng.tmp")
-        os.close(fd)
-        running = vqrf32.trace(temporary)
-    failed_to_open = False
+    traces = request.config.stash.get(_traces, None)
+    running = traces.start() if traces is not None else None
     try:
-        try:
-            opened = vqrf32.open(port, baud, rs485)
-        except BaseException:
-            failed_to_open = True
-            raise
-        with opened:
+        with vqrf32.open(port, baud, rs485) as opened:
             yield opened
     finally:
         if running is not None:
-            _finish_trace(running, trace_dir, request.node, failed_to_open or _failed(request.node))
-
-
-def _finish_trace(running: vqrf32.Trace, trace_dir: str, item: pytest.Item, keep: bool) -> None:
-    temporary = running.path
-    try:
-        running.stop()
-    except vqrf32.TraceError as error:
-        item.warn(pytest.PytestWarning(f"vqrf32: {error}"))
-    if keep:
-        os.replace(temporary, os.path.join(trace_dir, _trace_name(item.nodeid)))
-    else:
-        try:
-            os.unlink(temporary)
-        except FileNotFoundError:
-            pass
+            traces.stop(running, request.node)  # type: ignore[union-attr]
 
 
 def identify_card(reader: vqrf32.Reader) -> Tuple[Optional[Family], Optional[int]]:
@@ -237,7 +291,7 @@ def identify_card(reader: vqrf32.Reader) -> Tuple[Optional[Family], Optional[int
     except NoCard:
         try:
             tag = reader.request_shc1102(RequestMode.ALL)
-        except NoCard:
+        except (NoCard, NotSupported):  # a PC/SC reader has no SHC1102 request
             return None, None
     size = None
     if tag == 0x0004:

@@ -182,7 +182,11 @@ class Reader:
 
     def _failed(self, status: int, operation: str) -> None:
         if status == 9:
-            self._handle = 0  # the library closed it (the emulator's reset): nothing left to close
+            # The library no longer serves the handle (the emulator's reset
+            # closed it), or says so for a failure set up by fail_call while
+            # the handle is still open: vq_exit closes it in that case, and
+            # gives 9 harmlessly in the other (handles are not reused soon).
+            self.close()
         _raise(status, operation)
 
     # -- port --------------------------------------------------------------

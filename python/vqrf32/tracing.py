@@ -48,6 +48,7 @@ class Trace:
         with _trace_lock:
             status = self._lib.vq_trace_start(os.fsencode(self.path), 1 if keep_keys else 0)
             if status:
+                _current = None  # a trace that was running stopped all the same
                 raise TraceError(status, "vq_trace_start", path=self.path)
             _current = self
 
