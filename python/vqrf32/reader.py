@@ -278,11 +278,7 @@ class Reader:
     def settings(self, offset: int = 0, length: int = 16) -> bytes:
         """The reader's settings bytes (``srd_alleeprom``): 0 display control,
         1 display format, 2 brightness; ``offset`` + ``length`` at most 16."""
-        offset = _checks.integer("offset", offset, 0, 16)
-        length = _checks.integer("length", length, 0, 16 - offset)
-        buf = create_string_buffer(max(length, 1))
-        self._call("srd_alleeprom", self._lib.srd_alleeprom, offset, length, buf)
-        return buf.raw[:length]
+        return self._read_range("srd_alleeprom", self._lib.srd_alleeprom, offset, length, 16)
 
     def read_memory(self, offset: int, length: int) -> bytes:
         """Reads the reader's 512-byte user memory (``vq_srd_eeprom``).
@@ -290,10 +286,14 @@ class Reader:
         Raises:
             ValueError: a range past byte 512.
         """
-        offset = _checks.integer("offset", offset, 0, 512)
-        length = _checks.integer("length", length, 0, 512 - offset)
+        return self._read_range("vq_srd_eeprom", self._lib.vq_srd_eeprom, offset, length, 512)
+
+    def _read_range(self, name: str, fn: Callable[..., int], offset: int, length: int, size: int) -> bytes:
+        """``length`` bytes from ``offset`` of a memory of ``size`` bytes, read by ``fn``."""
+        offset = _checks.integer("offset", offset, 0, size)
+        length = _checks.integer("length", length, 0, size - offset)
         buf = create_string_buffer(max(length, 1))
-        self._call("vq_srd_eeprom", self._lib.vq_srd_eeprom, offset, length, buf)
+        self._call(name, fn, offset, length, buf)
         return buf.raw[:length]
 
     def write_memory(self, offset: int, data: bytes) -> None:
