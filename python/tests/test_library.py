@@ -83,6 +83,20 @@ def test_every_header_function_has_its_prototype(header_functions):
             assert got in allowed, f"{name}: argument {position + 1} is {arg}, bound as {got.__name__}"
 
 
+@needs_checkout
+def test_the_constants_are_the_headers():
+    # A buffer sized from a stale copy would let the library write past it.
+    defined = {}
+    for header in ("vqrf32.h", "vqrf32_emu.h"):
+        for name, value in re.findall(r"^#define (VQ\w+) \(?(-?\d+)\)?", (INCLUDE / header).read_text(), re.M):
+            defined[name] = int(value)
+    copied = {name: value for name, value in vars(_library).items() if re.fullmatch(r"VQ[A-Z0-9_]+", name)}
+    copied = {name: value for name, value in copied.items() if isinstance(value, int)}
+    assert copied and all(defined.get(name) == value for name, value in copied.items()), {
+        name: (value, defined.get(name)) for name, value in copied.items() if defined.get(name) != value
+    }
+
+
 def test_the_library_has_every_function():
     assert _library.load().missing == []
 

@@ -26,8 +26,8 @@ def venv(tmp_path_factory) -> Path:
     """A virtual environment with the system's packages and vqrf32 installed from this tree, offline."""
     if not (SOURCE / "pyproject.toml").is_file():
         pytest.skip("the package is installed, not in its source tree")
-    if run(sys.executable, "-m", "pip", "--version", env={**os.environ, "LD_PRELOAD": ""}).returncode != 0:
-        pytest.skip("pip is not installed")
+    pip = run(sys.executable, "-m", "pip", "--version", env={**os.environ, "LD_PRELOAD": ""})
+    assert pip.returncode == 0, f"{sys.executable} has no pip (scripts/bootstrap installs python3-pip): {pip.stderr}"
     root = tmp_path_factory.mktemp("install")
     source = root / "source"
     shutil.copytree(
@@ -89,6 +89,8 @@ def test_the_plugin_loads_by_itself_once_installed(venv, tmp_path, args):
     done = in_venv(venv, "-m", "pytest", "-q", "-p", "no:cacheprovider", *args, cwd=tmp_path)
     assert done.returncode == 0, done.stdout + done.stderr
     assert "1 passed" in done.stdout
+    helped = in_venv(venv, "-m", "pytest", "-p", "no:cacheprovider", *args, "--help", cwd=tmp_path)
+    assert "--vqrf32-port" in helped.stdout
 
 
 def test_the_install_paths_module_names_the_library(venv, tmp_path):

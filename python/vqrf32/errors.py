@@ -41,41 +41,19 @@ __all__ = [
     "status_text",
 ]
 
-# What each status means when the library cannot be asked (it is the library's
-# own wording; vq_status_text is preferred whenever the library is loaded).
-_FALLBACK_MEANINGS: Dict[int, str] = {
-    0: "success",
-    1: "no card in the field",
-    2: "the card refused the key",
-    3: "the card's access bits forbid it",
-    4: "the block holds no valid value",
-    5: "bad argument",
-    6: "no card selected or the sector not authenticated",
-    7: "not supported by this card or reader",
-    8: "the reader did not answer (link failure)",
-    9: "the reader is not open",
-    10: "the value would leave the 32-bit range",
-    -1: "bad port number or baud rate",
-    -2: "the port cannot be opened",
-    -3: "no reader answered",
-    -4: "too many readers are open",
-    -115: "the reader speaks another protocol generation",
-}
-
-
 def status_text(status: int) -> str:
     """What a status (0-10) or an open result (-1 to -4, -115) means, in English.
 
-    The text comes from libvqrf32 (``vq_status_text``); an empty string for a
-    value the library does not define. When the library cannot be loaded the
-    package's own copy of the texts is used.
+    The text comes from libvqrf32 (``vq_status_text``), the one table of
+    them; an empty string for a value the library does not define, and when
+    the library cannot be loaded.
     """
     from . import _library  # late: errors are importable without the library
 
     try:
         lib = _library.load()
     except LibraryError:
-        return _FALLBACK_MEANINGS.get(status, "")
+        return ""
     if not -(2**31) <= status < 2**31:
         return ""
     text = lib.vq_status_text(status)

@@ -128,10 +128,6 @@ int32_t Connections::holderOf(const std::string& device) {
 
 int32_t Connections::tryOpen(int16_t port, const std::string* device, int32_t baud, bool rs485,
                              uint8_t address, std::shared_ptr<Connection>& c) {
-    if (device && device->empty()) {
-        tellOpenFailure("no device named; USB, COM1-COM20, a path, tcp:, rfc2217: or pcsc:");
-        return VQ_INIT_BAD_ARG;
-    }
     if (!device && !LinkFactory::kindOf(port)) {
         tellOpenFailure("no such port; COM1-COM20 are 0-19, USB is 100");
         return VQ_INIT_BAD_ARG;

@@ -71,7 +71,7 @@ private:
     static int16_t exchangeOnce(Connection& c, Op op, const std::vector<uint8_t>& payload,
                                 std::vector<uint8_t>* answer);
     std::shared_ptr<Connection> find(int32_t handle);
-    // open() and openDevice(): the device is null for a port's own.
+    // open() and openDevice(): the device is null for a port's own, else a name not empty.
     int32_t openLink(int16_t port, const std::string* device, int32_t baud, bool rs485, uint8_t address);
     // openLink() without its account of a failure; c holds what was made of the connection.
     int32_t tryOpen(int16_t port, const std::string* device, int32_t baud, bool rs485, uint8_t address,

@@ -39,10 +39,9 @@ int32_t copyIds(const std::vector<CardId>& ids, int32_t* out, int32_t capacity) 
     return static_cast<int32_t>(ids.size());
 }
 
+// A card in the field or aside: cardSerial answers for both.
 bool known(int32_t id) {
-    if (cardSerial(id)) return true;
-    const auto aside = cardsAside();
-    return std::find(aside.begin(), aside.end(), id) != aside.end();
+    return cardSerial(id).has_value();
 }
 
 int32_t done(bool ok, int32_t id) {
